@@ -1,0 +1,72 @@
+// Where every cell of the 23 x 14 board lies on the screen, the seven tile images, and how a
+// cell's state is read back: the attribute of its probe pixel, one pixel inside the cell's
+// top-left corner. There is no board array anywhere; drawing a tile is the only way to change
+// a cell.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "device/screen.h"
+
+namespace kelvara {
+
+inline constexpr int kColumns = 23;
+inline constexpr int kRows = 14;
+inline constexpr int kCells = kColumns * kRows;  // 322
+
+// Probe attributes.
+inline constexpr int kEmptyColour = 9;
+inline constexpr int kRedColour = 4;
+inline constexpr int kWhiteColour = 15;
+inline constexpr int kBlockedColour = 0;
+inline constexpr int kOutlineColour = 3;
+
+enum class CellState { kEmpty, kRed, kWhite, kBlocked, kOther };
+
+[[nodiscard]] CellState CellStateOf(int probe_attribute);
+
+enum class Tile {
+  kEmptyTile,
+  kBlockedTile,
+  kRedPiece,
+  kWhitePiece,
+  kRedPlacedPiece,
+  kWhitePlacedPiece,
+  kFlashTile,
+};
+inline constexpr int kTileCount = 7;
+
+// CellIndex = (column - 1) * 14 + row, 1..322, column-major.
+[[nodiscard]] constexpr int CellIndex(int column, int row) { return (column - 1) * kRows + row; }
+
+// The board's pixels, its coordinate tables and its tiles. ColumnX[1..24] and RowY[1..16]
+// are filled by the board construction; every other entry of 0..50 stays 0.
+struct Board {
+  explicit Board(Screen& screen) : screen(screen) {}
+
+  Screen& screen;
+  std::array<int16_t, 51> ColumnX{};
+  std::array<int16_t, 51> RowY{};
+  std::array<Image, kTileCount> tiles{};
+
+  [[nodiscard]] const Image& TileImage(Tile tile) const { return tiles[static_cast<int>(tile)]; }
+};
+
+// ReadPixel at (ColumnX[column] + 1, RowY[row] + 1) mapped to a CellState. Indexes outside
+// the filled entries read table value 0, as the capture scan's off-grid steps expect.
+[[nodiscard]] CellState ReadCell(const Board& board, int column, int row);
+// PutImage of the tile at (X, Y) of the cell, or (X + 1, Y + 1) for BlockedTile.
+void PlaceTile(Board& board, Tile tile, int column, int row);
+// EmptyTile on every cell, columns outermost, then the two outer lines.
+void DrawGrid(Board& board);
+// The cell part of DrawGrid alone (the new-game path and a load repeat it).
+void DrawEmptyCells(Board& board);
+// The two outer lines at x = 29 and x = 605, y = 25..179, in attribute 3.
+void DrawOuterLines(Board& board);
+
+// The board construction: builds the tiles on the freshly cleared screen, fills the
+// coordinate tables and draws the empty grid. Afterwards every cell reads Empty.
+void ConstructBoard(Board& board);
+
+}  // namespace kelvara

@@ -1,0 +1,7 @@
+#include "commands/boss_screen.h"
+
+namespace kelvara {
+
+std::optional<State> BossScreen(Game& /*game*/) { return std::nullopt; }
+
+}  // namespace kelvara

@@ -1,0 +1,34 @@
+// Take-back and the saved game "KELVAR.GM": 23 lines of 14 letters and the layout number,
+// CR LF line ends, 373 bytes as the game writes it.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "board/snapshot.h"
+#include "shell/game.h"
+
+namespace kelvara {
+
+inline constexpr std::string_view kSavedGameName = "KELVAR.GM";
+
+// The file's bytes for a snapshot and a layout number.
+[[nodiscard]] std::string FormatSavedGame(const BoardSnapshot& snapshot, int16_t board_number);
+
+struct SavedGame {
+  BoardSnapshot snapshot;
+  int16_t board_number = 0;
+};
+// The whole file checked before anything is used; nullopt when it is not a saved game.
+[[nodiscard]] std::optional<SavedGame> ParseSavedGame(std::string_view bytes);
+
+// T: redraws the snapshot column by column and recounts the score.
+std::optional<State> TakeBack(Game& game);
+// V: "SAVE THIS GAME TO DISK (Y/N)?".
+std::optional<State> SaveGame(Game& game);
+// L: "LOAD PREVIOUS GAME FROM DISK (Y/N)?".
+std::optional<State> LoadGame(Game& game);
+
+}  // namespace kelvara

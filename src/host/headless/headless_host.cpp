@@ -1,0 +1,1 @@
+// The headless host: virtual time, scripted input, trace and dumps.

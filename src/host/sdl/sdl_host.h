@@ -1,0 +1,21 @@
+// The window host: the game in a resizable window with sound, keyboard and mouse.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "host/host.h"
+
+namespace kelvara {
+
+struct SdlHostOptions {
+  bool mouse = true;
+  std::optional<int> time_of_day_seconds;  // the real time of day when unset
+  std::string record_file;                 // write a headless script of the input when set
+};
+
+// Opens the window. Throws std::runtime_error with a one-line cause when there is no display.
+std::unique_ptr<Host> MakeSdlHost(const SdlHostOptions& options);
+
+}  // namespace kelvara

@@ -1,0 +1,7 @@
+#include "shell/game_start.h"
+
+namespace kelvara {
+
+State GameStart(Game& /*game*/) { return State::kEnd; }
+
+}  // namespace kelvara

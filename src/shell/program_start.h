@@ -1,0 +1,11 @@
+// Program start: the graphics mode, the process-wide flags, the title and the mouse reset.
+#pragma once
+
+#include "shell/game.h"
+
+namespace kelvara {
+
+// Returns kBoardConstruction.
+[[nodiscard]] State ProgramStart(Game& game);
+
+}  // namespace kelvara

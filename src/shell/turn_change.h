@@ -1,0 +1,27 @@
+// The turn change that runs between two turns: piece count, score line, board-full test and
+// the turn banner.
+#pragma once
+
+#include <cstdint>
+
+#include "shell/game.h"
+
+namespace kelvara {
+
+struct PieceCount {
+  int16_t red = 0;
+  int16_t white = 0;
+  bool empty_exists = false;
+};
+
+// Reads all 322 probe pixels, column by column.
+[[nodiscard]] PieceCount CountPieces(const Board& board);
+// 28 spaces at row 2, column 5, then " YOU: n     COMPUTER: m ".
+void WriteScoreLine(Game& game, int16_t red, int16_t white);
+
+enum class BoardFull { kNo, kYes };
+
+// Score line, board-full test and banner. On kYes the caller goes to the game over.
+[[nodiscard]] BoardFull TurnChange(Game& game);
+
+}  // namespace kelvara
