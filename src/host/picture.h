@@ -1,0 +1,25 @@
+// What a player sees of the machine: the graphics page through the 16-colour palette (with
+// palette entry 0 as the game set it), or the text mode drawn with the font, and the mouse
+// pointer over it when the driver shows it. Both hosts present exactly this picture.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace kelvara {
+
+class Machine;
+
+// 0xRRGGBB of the standard 16 colours.
+[[nodiscard]] uint32_t PaletteRgb(int colour);
+
+struct PictureOptions {
+  bool pointer = true;     // draw the mouse pointer when the driver shows it
+  bool blink_on = true;    // phase of blinking text in the text mode
+};
+
+// 640 x 200 pixels, row by row, 0xRRGGBB each.
+[[nodiscard]] std::vector<uint32_t> RenderPicture(const Machine& machine,
+                                                  const PictureOptions& options = {});
+
+}  // namespace kelvara
