@@ -1,7 +1,105 @@
 #include "shell/game_start.h"
 
+#include <string>
+
+#include "board/layouts.h"
+#include "rules/square_weights.h"
+#include "shell/turn_change.h"
+
 namespace kelvara {
 
-State GameStart(Game& /*game*/) { return State::kEnd; }
+namespace {
+
+constexpr int kThrows = 15;
+constexpr int kHeads = 1;
+
+void DrawBoardAndFlags(Game& game) {
+  Board& board = game.board;
+  Screen& screen = game.m.screen;
+  DrawOuterLines(board);
+  ScatterBlockedCells(board, game.m.random);
+  // The score frame: two outlines side by side make its left and right edges two pixels wide.
+  screen.DrawBox(27, 6, 278, 16, 5);
+  screen.DrawBox(28, 6, 279, 16, 5);
+  game.BoardNumber = game.m.random.RandomDraw(5, 1);
+  DrawLayout(board, game.m.random, game.BoardNumber, game.SidePairCount);
+  game.TakeBackAllowed = 0;
+  game.PlayerCanMove = 1;
+  game.PrintAt(1, 70, "<O>PTIONS");
+  if (game.MousePresent) game.m.mouse.MouseSetLimits(29, 25, 600, 188);
+  game.ComputerPassed = 0;
+  game.PlayerCanMove = 1;
+  ComputeSquareWeights(board, game.BoardNumber, game.square_weights);
+  if (!game.MousePresent) game.key_cursor.Reset();
+}
+
+char AskCall(Game& game) {
+  game.PrintAt(2, 40, " FLIP COIN?  <H>eads <T>ails");
+  std::string call(1, game.m.keyboard.WaitKeyFromSet("HhTt"));
+  Keyboard::UpperCase(call);
+  return call[0];
+}
+
+// Both texts are 29 characters, so each throw covers the prompt and the throw before it.
+int16_t TossCoin(Game& game) {
+  int16_t toss = kHeads;
+  for (int i = 0; i < kThrows; ++i) {
+    toss = game.m.random.RandomDraw(2, 1);
+    game.PrintAt(
+        2, 40, toss == kHeads ? "    HEADS...                 " : "                  TAILS...   ");
+    game.m.clock.WaitTicks(2);
+    game.Tone(100, 0.2);
+  }
+  game.Tone(300, 0.5);
+  game.m.clock.WaitSeconds(1);
+  game.PrintAt(2, 40, std::string(30, ' '));
+  return toss;
+}
+
+// The result is typed out one letter per tick.
+void TypeOut(Game& game, std::string_view text) {
+  Screen& screen = game.m.screen;
+  screen.MoveTextCursor(2, 40);
+  for (char letter : text) {
+    screen.PrintText(std::string_view(&letter, 1), LineEnd::kNo);
+    game.m.clock.WaitTicks(1);
+  }
+}
+
+State PlayerWon(Game& game) {
+  TypeOut(game, "YOU WON. ");
+  game.m.screen.MoveTextCursor(2, 40);
+  game.m.clock.WaitSeconds(1);
+  game.m.screen.PrintText(std::string(30, ' '), LineEnd::kYes);
+  if (TurnChange(game) == BoardFull::kYes) return State::kGameOver;
+  if (game.MousePresent) {
+    game.m.mouse.MouseSetPosition(30, 25);
+    // Two shows: one beyond visible changes nothing, and the pointer may have been hidden
+    // more than once on the way here.
+    game.m.mouse.MouseShow();
+    game.m.mouse.MouseShow();
+  }
+  return State::kPlayerTurn;
+}
+
+State PlayerLost(Game& game) {
+  TypeOut(game, "YOU LOST.");
+  // Preset so that the turn change announces the computer and the next one the player.
+  game.TurnBannerCount = 1;
+  if (TurnChange(game) == BoardFull::kYes) return State::kGameOver;
+  game.m.clock.WaitSeconds(1);
+  game.PrintAt(2, 40, std::string(30, ' '));
+  return State::kComputerTurn;
+}
+
+}  // namespace
+
+State GameStart(Game& game) {
+  DrawBoardAndFlags(game);
+  const char call = AskCall(game);
+  const int16_t toss = TossCoin(game);
+  const bool won = (toss == kHeads) == (call == 'H');
+  return won ? PlayerWon(game) : PlayerLost(game);
+}
 
 }  // namespace kelvara

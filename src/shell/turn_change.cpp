@@ -1,11 +1,71 @@
 #include "shell/turn_change.h"
 
+#include <string>
+
 namespace kelvara {
 
-PieceCount CountPieces(const Board& /*board*/) { return {}; }
+namespace {
 
-void WriteScoreLine(Game& /*game*/, int16_t /*red*/, int16_t /*white*/) {}
+// The banner sits over the middle of the board, cells (11..14, 7..8), on a light cyan panel.
+void ShowBanner(Game& game, std::string_view top) {
+  const Board& board = game.board;
+  Screen& screen = game.m.screen;
+  const Image under =
+      screen.CaptureImage(board.ColumnX[11], board.RowY[7], board.ColumnX[15], board.RowY[9]);
+  screen.FillBox(board.ColumnX[11] + 5, board.RowY[7] + 2, board.ColumnX[14] - 2, board.RowY[9],
+                 11);
+  game.PrintAt(13, 39, top);
+  game.PrintAt(14, 39, "TURN");
+  game.m.clock.WaitSeconds(2);
+  screen.PutImage(board.ColumnX[11], board.RowY[7], under);
+}
 
-BoardFull TurnChange(Game& /*game*/) { return BoardFull::kNo; }
+}  // namespace
+
+PieceCount CountPieces(const Board& board) {
+  PieceCount count;
+  for (int column = 1; column <= kColumns; ++column) {
+    for (int row = 1; row <= kRows; ++row) {
+      switch (ReadCell(board, column, row)) {
+        case CellState::kRed:
+          ++count.red;
+          break;
+        case CellState::kWhite:
+          ++count.white;
+          break;
+        case CellState::kEmpty:
+          count.empty_exists = true;
+          break;
+        default:
+          break;
+      }
+    }
+  }
+  return count;
+}
+
+void WriteScoreLine(Game& game, int16_t red, int16_t white) {
+  game.PrintAt(2, 5, std::string(28, ' '));
+  game.PrintAt(2, 5,
+               " YOU: " + std::to_string(red) + "     COMPUTER: " + std::to_string(white) + " ");
+}
+
+BoardFull TurnChange(Game& game) {
+  const PieceCount count = CountPieces(game.board);
+  WriteScoreLine(game, count.red, count.white);
+  if (!count.empty_exists) return BoardFull::kYes;
+  // The count stands still after a computer's pass and when the player cannot move, which
+  // keeps the banner in step with whose turn really comes next.
+  if (!game.ComputerPassed && game.PlayerCanMove) ++game.TurnBannerCount;
+  game.m.clock.WaitTicks(5);
+  game.Tone(200, 0.5);
+  if (game.TurnBannerCount == 1) {
+    ShowBanner(game, "YOUR");
+  } else {
+    game.TurnBannerCount = 0;
+    ShowBanner(game, " MY ");
+  }
+  return BoardFull::kNo;
+}
 
 }  // namespace kelvara
