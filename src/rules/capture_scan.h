@@ -29,8 +29,8 @@ struct DirectionStep {
   int row_step;
 };
 // Indexed by Direction - 1.
-inline constexpr std::array<DirectionStep, 8> kDirectionSteps{{
-    {+1, 0}, {-1, 0}, {0, -1}, {0, +1}, {+1, +1}, {+1, -1}, {-1, +1}, {-1, -1}}};
+inline constexpr std::array<DirectionStep, 8> kDirectionSteps{
+    {{+1, 0}, {-1, 0}, {0, -1}, {0, +1}, {+1, +1}, {+1, -1}, {-1, +1}, {-1, -1}}};
 
 struct CaptureCounts {
   std::array<int16_t, 8> counts{};  // by Direction - 1

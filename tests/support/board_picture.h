@@ -1,9 +1,11 @@
 // Boards drawn on a screen from a picture: one letter per cell, as in the snapshot
 // ("W" White, "R" Red, "B" or "." Empty, "L" or "#" Blocked), 14 text rows of 23 letters, row 1
-// first. A rules test then reads like the position it checks.
+// first. A rules test then reads like the position it checks. Spaces inside a row and blank
+// lines around the picture are ignored.
 #pragma once
 
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "host/host.h"
@@ -12,15 +14,23 @@
 namespace kelvara::test {
 
 // A Host that never waits: time stands still, no input, no mouse. For tests that only draw.
+// The time of day may be made to move on by seconds_step at every reading, so that the
+// random draws of a test differ from one another; clock_reads counts the readings.
 class StillHost : public Host {
  public:
   void Attach(Machine&) override {}
   uint32_t TickCount() override { return ticks_; }
   double TickTime() override { return ticks_; }
-  int TimeOfDaySeconds() override { return 12 * 3600; }
+  int TimeOfDaySeconds() override {
+    return (time_of_day_seconds + seconds_step * clock_reads++) % 86400;
+  }
   int MouseButtons() override { return 0; }
   void WaitForTick() override { ++ticks_; }
   void WaitForInput() override { throw ProgramEnd{0}; }
+
+  int time_of_day_seconds = 12 * 3600;
+  int seconds_step = 0;
+  int clock_reads = 0;
 
  private:
   uint32_t ticks_ = 0;
@@ -34,8 +44,12 @@ struct BoardFixture {
   Game game;
   Board& board() { return game.board; }
 
-  // Draws the picture over the empty grid with PlaceTile.
+  // Draws the picture over the empty grid with PlaceTile. A malformed picture fails the
+  // calling test and draws nothing.
   void Draw(std::string_view picture);
+  // The board read back from the probe pixels in the same form: 14 lines of 23 letters,
+  // "W", "R", "." Empty, "#" Blocked, "?" anything else, each line ending in '\n'.
+  [[nodiscard]] std::string Picture() const;
 };
 
 }  // namespace kelvara::test
