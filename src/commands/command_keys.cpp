@@ -1,5 +1,9 @@
 #include "commands/command_keys.h"
 
+#include <memory>
+#include <new>
+#include <string>
+
 #include "board/geometry.h"
 #include "board/snapshot.h"
 #include "commands/boss_screen.h"
@@ -7,6 +11,39 @@
 #include "commands/sound_and_farewell.h"
 
 namespace kelvara {
+
+namespace {
+
+struct MenuLine {
+  int row;
+  int column;
+  const char* text;
+};
+
+constexpr MenuLine kMenuLines[] = {
+    {6, 32, " KEY OPTION MENU "},
+    {9, 15, "<N>EW GAME  (start over)       <S>OUND TOGGLE"},
+    {11, 15, "<B>OSS KEY (for office)       <L>OAD GAME FROM DISK"},
+    {13, 15, "SA<V>E GAME TO DISK           <T>AKE BACK MOVE"},
+    {15, 15, "                   <Q>UIT GAME"},
+    {18, 26, " ANY KEY TO RETURN TO GAME"},
+};
+
+void DrawMenu(Game& game) {
+  const Board& board = game.board;
+  Screen& screen = game.m.screen;
+  screen.FillBox(board.ColumnX[2], board.RowY[2], board.ColumnX[23], board.RowY[14], 3);
+  screen.FillBox(board.ColumnX[3], board.RowY[3], board.ColumnX[22], board.RowY[13], 0);
+  for (const MenuLine& line : kMenuLines) game.PrintAt(line.row, line.column, line.text);
+}
+
+}  // namespace
+
+char AskYesNo(Game& game, std::string_view key_set) {
+  std::string answer(1, game.m.keyboard.WaitKeyFromSet(key_set));
+  Keyboard::UpperCase(answer);
+  return answer[0];
+}
 
 CommandTable MakeCommandTable() {
   return {{
@@ -21,11 +58,46 @@ CommandTable MakeCommandTable() {
   }};
 }
 
-std::optional<State> OptionMenu(Game& /*game*/) { return std::nullopt; }
+std::optional<State> OptionMenu(Game& game) {
+  // The board exists only on the screen, so without a page to keep it in the menu cannot open.
+  std::unique_ptr<PageBuffer> page;
+  try {
+    page = std::make_unique<PageBuffer>();
+  } catch (const std::bad_alloc&) {
+    game.BeepIfSound();
+    return std::nullopt;
+  }
+  game.BeepIfSound();
+  game.MouseHideIfPresent();
+  game.m.screen.SavePage(*page);
+  DrawMenu(game);
+  game.m.keyboard.FlushKeyboard();
+  game.m.keyboard.WaitAnyKey();
+  game.m.screen.RestorePage(*page);
+  page.reset();
+  game.MouseShowIfPresent();
+  return std::nullopt;
+}
 
-std::optional<State> StartOver(Game& /*game*/) { return State::kPlayerTurn; }
+std::optional<State> StartOver(Game& game) {
+  game.PrintAt(2, 46, "START OVER (Y/N)?");
+  if (AskYesNo(game, "yYnN") == 'N') {
+    game.PrintAt(2, 40, std::string(30, ' '));
+    return State::kPlayerTurn;
+  }
+  return State::kNewGame;
+}
 
-std::optional<State> QuitCommand(Game& /*game*/) { return State::kPlayerTurn; }
+std::optional<State> QuitCommand(Game& game) {
+  game.PrintAt(2, 40, "DO YOUR WANT TO QUIT (Y/N) ?");
+  game.Tone(300, 0.4);
+  if (AskYesNo(game, "YnNy") == 'N') {
+    game.PrintAt(2, 40, std::string(38, ' '));
+    game.m.keyboard.FlushKeyboard();
+    return State::kPlayerTurn;
+  }
+  return State::kFarewell;
+}
 
 State NewGame(Game& game) {
   game.PlayerCanMove = 0;

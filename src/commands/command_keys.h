@@ -3,6 +3,7 @@
 #pragma once
 
 #include <optional>
+#include <string_view>
 
 #include "shell/game.h"
 
@@ -17,6 +18,9 @@ std::optional<State> OptionMenu(Game& game);
 std::optional<State> StartOver(Game& game);
 // Q: "DO YOUR WANT TO QUIT (Y/N) ?": kPlayerTurn or kFarewell.
 std::optional<State> QuitCommand(Game& game);
+
+// The answer to a yes/no question on the status line, 'Y' or 'N'; other keys are swallowed.
+[[nodiscard]] char AskYesNo(Game& game, std::string_view key_set);
 
 // Clears the flags and the snapshot, empties the board; returns kGameStart.
 [[nodiscard]] State NewGame(Game& game);

@@ -1,17 +1,294 @@
 #include "commands/saved_game.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
+#include <utility>
+
+#include "board/geometry.h"
+#include "commands/command_keys.h"
+#include "device/files.h"
+#include "shell/turn_change.h"
+
 namespace kelvara {
 
-std::string FormatSavedGame(const BoardSnapshot& /*snapshot*/, int16_t /*board_number*/) {
-  return {};
+namespace {
+
+// Anything larger is not a file the game wrote, and is not read any further.
+constexpr std::size_t kMaxSavedGameBytes = 64 * 1024;
+
+// One line of the file: its characters up to CR LF or LF, and whether a line end closed it.
+struct Line {
+  std::string_view text;
+  bool ended = false;
+};
+
+Line NextLine(std::string_view bytes, std::size_t& position) {
+  const std::size_t line_feed = bytes.find('\n', position);
+  if (line_feed == std::string_view::npos) {
+    Line last{bytes.substr(position), false};
+    position = bytes.size();
+    return last;
+  }
+  std::size_t end = line_feed;
+  if (end > position && bytes[end - 1] == '\r') --end;
+  Line line{bytes.substr(position, end - position), true};
+  position = line_feed + 1;
+  return line;
 }
 
-std::optional<SavedGame> ParseSavedGame(std::string_view /*bytes*/) { return std::nullopt; }
+// A decimal number with an optional sign and spaces around it, within 16 bits.
+std::optional<int16_t> ParseNumber(std::string_view text) {
+  const std::size_t first = text.find_first_not_of(' ');
+  if (first == std::string_view::npos) return std::nullopt;
+  text = text.substr(first, text.find_last_not_of(' ') - first + 1);
+  if (text.size() > 1 && text[0] == '+' && text[1] != '-') text.remove_prefix(1);
+  int16_t number = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return number;
+}
 
-std::optional<State> TakeBack(Game& /*game*/) { return std::nullopt; }
+bool WriteAll(int file, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t written = write(file, bytes.data(), bytes.size());
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return true;
+}
 
-std::optional<State> SaveGame(Game& /*game*/) { return State::kPlayerTurn; }
+// The rename has already put the new file in place; a directory that cannot be synced (some
+// file systems refuse) leaves either the old game or the new one after a power cut, both whole.
+void SyncCurrentDirectory() {
+  const int directory = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (directory < 0) return;
+  fsync(directory);
+  close(directory);
+}
 
-std::optional<State> LoadGame(Game& /*game*/) { return State::kPlayerTurn; }
+// The new game is written whole and flushed beside the old one before it takes its name, so
+// neither a failure nor a power cut can leave a half-written saved game behind.
+bool WriteSavedGameFile(std::string_view bytes) {
+  const std::string name(kSavedGameName);
+  const std::string temporary = name + ".tmp";
+  unlink(temporary.c_str());  // left over from a save that failed half-way
+  const int file = open(temporary.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666);
+  if (file < 0) return false;
+  bool written = WriteAll(file, bytes) && fsync(file) == 0;
+  written = close(file) == 0 && written;
+  if (!written || std::rename(temporary.c_str(), name.c_str()) != 0) {
+    unlink(temporary.c_str());
+    return false;
+  }
+  SyncCurrentDirectory();
+  return true;
+}
+
+struct FileRead {
+  bool opened = false;
+  std::optional<std::string> bytes;  // nullopt when the read itself failed
+};
+
+// Reads one byte past the largest saved game, so that a larger file is seen as such.
+FileRead ReadSavedGameFile() {
+  const std::string name(kSavedGameName);
+  const int file = open(name.c_str(), O_RDONLY | O_CLOEXEC);
+  if (file < 0) return {};
+  std::string bytes(kMaxSavedGameBytes + 1, '\0');
+  std::size_t filled = 0;
+  bool failed = false;
+  while (filled < bytes.size()) {
+    const ssize_t got = read(file, bytes.data() + filled, bytes.size() - filled);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) {
+      failed = got < 0;
+      break;
+    }
+    filled += static_cast<std::size_t>(got);
+  }
+  close(file);
+  if (failed) return {true, std::nullopt};
+  bytes.resize(filled);
+  return {true, std::move(bytes)};
+}
+
+void Blank(Game& game, int column, int width) { game.PrintAt(2, column, std::string(width, ' ')); }
+
+// Two beeps and a message on the status line for 4 seconds; keys typed meanwhile are dropped.
+State Complain(Game& game, std::string_view message, int question_width) {
+  game.BeepIfSound();
+  game.BeepIfSound();
+  if (question_width > 0) Blank(game, 40, question_width);
+  game.PrintAt(2, 46, message);
+  game.m.clock.WaitSeconds(4);
+  game.m.keyboard.FlushKeyboard();
+  Blank(game, 46, 34);
+  return State::kPlayerTurn;
+}
+
+State NoGameSaved(Game& game) { return Complain(game, "NO GAME SAVED ON DISK", 40); }
+
+void RecountScore(Game& game) {
+  const PieceCount count = CountPieces(game.board);
+  WriteScoreLine(game, count.red, count.white);
+}
+
+// After a redrawn column: the pointer steps along under the board, with a click and a tick.
+void ColumnPause(Game& game, int column) {
+  if (game.MousePresent) {
+    game.m.mouse.MouseSetPosition(game.board.ColumnX[column] + 5, game.board.RowY[14] + 15);
+    game.m.mouse.MouseShow();
+  }
+  game.Tone(100, 0.2);
+  game.m.clock.WaitTicks(1);
+  game.MouseHideIfPresent();
+}
+
+// The pointer back on the board, confined to it, on the top-left cell.
+void ReturnPointer(Game& game) {
+  if (!game.MousePresent) return;
+  const Board& board = game.board;
+  game.m.mouse.MouseSetLimits(board.ColumnX[1] - 1, board.RowY[1], 600, 188);
+  game.m.mouse.MouseSetPosition(board.ColumnX[1] + 1, board.RowY[1]);
+  game.m.mouse.MouseShow();
+}
+
+// A black box over whole cells: from (ColumnX[left] + 1, RowY[top] + 1) to
+// (ColumnX[right_edge] - 2, RowY[bottom_edge] + bottom_offset).
+struct BlackArea {
+  int left;
+  int top;
+  int right_edge;
+  int bottom_edge;
+  int bottom_offset;
+};
+
+constexpr BlackArea kBlackAreas[4][2] = {
+    {{11, 1, 14, 6, -1}, {11, 10, 14, 14, 10}},
+    {{11, 2, 14, 7, -1}, {11, 8, 14, 14, -1}},
+    {{1, 1, 11, 6, -1}, {14, 10, 24, 15, -1}},
+    {{8, 1, 9, 15, -1}, {16, 1, 17, 15, -1}},
+};
+
+// A loaded game shows the solid black areas of its own layout, whatever layout was in play.
+void DrawBlackAreas(Game& game) {
+  if (game.BoardNumber < 1 || game.BoardNumber > 4) return;
+  const Board& board = game.board;
+  for (const BlackArea& area : kBlackAreas[game.BoardNumber - 1]) {
+    game.m.screen.FillBox(board.ColumnX[area.left] + 1, board.RowY[area.top] + 1,
+                          board.ColumnX[area.right_edge] - 2,
+                          board.RowY[area.bottom_edge] + area.bottom_offset, 0);
+  }
+}
+
+State RestoreGame(Game& game) {
+  for (int column = 1; column <= kColumns; ++column) {
+    RedrawColumn(game.board, game.snapshot, column);
+    DrawBlackAreas(game);
+    ColumnPause(game, column);
+  }
+  RecountScore(game);
+  game.m.clock.WaitTicks(8);
+  game.PrintAt(2, 46, "GAME RESTORED...");
+  game.Tone(1000, 1);
+  game.m.clock.WaitSeconds(2);
+  game.m.keyboard.FlushKeyboard();
+  Blank(game, 45, 34);
+  ReturnPointer(game);
+  game.Tone(200, 0.5);
+  game.key_cursor.Reset();
+  return State::kPlayerTurn;
+}
+
+}  // namespace
+
+std::string FormatSavedGame(const BoardSnapshot& snapshot, int16_t board_number) {
+  std::string bytes;
+  for (int column = 1; column <= kColumns; ++column) {
+    bytes += snapshot.slots[column];
+    bytes += "\r\n";
+  }
+  // A number goes out with its sign place, a space when it is not negative, and a space after.
+  if (board_number >= 0) bytes += ' ';
+  bytes += std::to_string(board_number);
+  bytes += " \r\n";
+  return bytes;
+}
+
+std::optional<SavedGame> ParseSavedGame(std::string_view bytes) {
+  if (bytes.size() > kMaxSavedGameBytes) return std::nullopt;
+  SavedGame saved;
+  std::size_t position = 0;
+  for (int column = 1; column <= kColumns; ++column) {
+    const Line line = NextLine(bytes, position);
+    if (!line.ended) return std::nullopt;
+    saved.snapshot.slots[column] = line.text;
+  }
+  const std::optional<int16_t> number = ParseNumber(NextLine(bytes, position).text);
+  if (!number) return std::nullopt;
+  saved.board_number = *number;
+  return saved;
+}
+
+std::optional<State> TakeBack(Game& game) {
+  if (!game.TakeBackAllowed) return std::nullopt;
+  for (int column = 1; column <= kColumns; ++column) {
+    RedrawColumn(game.board, game.snapshot, column);
+    ColumnPause(game, column);
+  }
+  RecountScore(game);
+  ReturnPointer(game);
+  game.Tone(200, 0.5);
+  return std::nullopt;
+}
+
+std::optional<State> SaveGame(Game& game) {
+  game.PrintAt(2, 40, "SAVE THIS GAME TO DISK (Y/N)?");
+  if (AskYesNo(game, "yYnN") == 'N') {
+    Blank(game, 40, 30);
+    return State::kPlayerTurn;
+  }
+  game.MouseHideIfPresent();
+  TakeSnapshot(game.board, game.snapshot);
+  game.MouseShowIfPresent();
+  const bool saved = WriteSavedGameFile(FormatSavedGame(game.snapshot, game.BoardNumber));
+  Blank(game, 40, 34);
+  if (!saved) return Complain(game, "CANNOT SAVE GAME TO DISK", 0);
+  game.PrintAt(2, 46, "GAME SAVED...");
+  game.Tone(800, 0.7);
+  game.m.clock.WaitSeconds(2);
+  Blank(game, 46, 34);
+  return State::kPlayerTurn;
+}
+
+std::optional<State> LoadGame(Game& game) {
+  game.PrintAt(2, 40, "LOAD PREVIOUS GAME FROM DISK (Y/N)?");
+  if (AskYesNo(game, "yYnN") == 'N') {
+    Blank(game, 40, 40);
+    return State::kPlayerTurn;
+  }
+  if (!FileExists(kSavedGameName)) return NoGameSaved(game);
+  // The whole file is read and checked before the board is touched.
+  FileRead read = ReadSavedGameFile();
+  if (!read.opened) return NoGameSaved(game);
+  std::optional<SavedGame> saved;
+  if (read.bytes) saved = ParseSavedGame(*read.bytes);
+  if (!saved) return Complain(game, "SAVED GAME IS DAMAGED", 40);
+
+  game.MouseHideIfPresent();
+  DrawEmptyCells(game.board);
+  ClearSnapshot(game.snapshot);
+  game.snapshot = std::move(saved->snapshot);
+  Blank(game, 40, 40);
+  game.BoardNumber = saved->board_number;
+  return RestoreGame(game);
+}
 
 }  // namespace kelvara

@@ -1,8 +1,22 @@
 #include "commands/sound_and_farewell.h"
 
+#include <string>
+
 namespace kelvara {
 
-std::optional<State> SoundToggle(Game& /*game*/) { return std::nullopt; }
+std::optional<State> SoundToggle(Game& game) {
+  if (game.SoundOn) {
+    game.SoundOn = 0;
+    game.PrintAt(2, 40, "SOUND IS OFF");
+  } else {
+    game.SoundOn = 1;
+    game.Tone(200, 0.3);  // the first sound after switching on tells the player it works
+    game.PrintAt(2, 40, "SOUND IS ON");
+  }
+  game.m.clock.WaitSeconds(2);
+  game.PrintAt(2, 40, std::string(20, ' '));
+  return std::nullopt;
+}
 
 State FarewellScreen(Game& game) {
   game.MouseHideIfPresent();
