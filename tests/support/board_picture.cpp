@@ -112,4 +112,15 @@ std::string BoardFixture::Picture() const {
   return picture;
 }
 
+std::string Normalised(std::string_view picture) {
+  std::string normalised;
+  for (const std::string& row : RowsOf(picture)) {
+    for (char letter : row) {
+      normalised.push_back(letter == 'B' ? '.' : letter == 'L' ? '#' : letter);
+    }
+    normalised.push_back('\n');
+  }
+  return normalised;
+}
+
 }  // namespace kelvara::test

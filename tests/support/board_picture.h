@@ -47,9 +47,13 @@ struct BoardFixture {
   // Draws the picture over the empty grid with PlaceTile. A malformed picture fails the
   // calling test and draws nothing.
   void Draw(std::string_view picture);
-  // The board read back from the probe pixels in the same form: 14 lines of 23 letters,
-  // "W", "R", "." Empty, "#" Blocked, "?" anything else, each line ending in '\n'.
+  // The board read back from the probe pixels in the form of Normalised: 14 lines of 23
+  // letters, "W", "R", "." Empty, "#" Blocked, "?" anything else.
   [[nodiscard]] std::string Picture() const;
 };
+
+// A picture as Picture() gives it: spaces and blank lines dropped, "B" as "." and "L" as
+// "#", every row ending in '\n'. Compare a board with Picture() == Normalised(...).
+[[nodiscard]] std::string Normalised(std::string_view picture);
 
 }  // namespace kelvara::test
