@@ -6,9 +6,27 @@ namespace kelvara {
 
 uint32_t Clock::TickCount() const { return host_.TickCount(); }
 double Clock::TickTime() const { return host_.TickTime(); }
-void Clock::WaitTicks(uint16_t) {}
-void Clock::WaitSeconds(uint16_t) {}
-void Clock::WaitUntil(double) {}
-void Clock::WaitChanges(uint32_t) {}
+
+void Clock::WaitTicks(uint16_t n) { WaitChanges(n); }
+
+void Clock::WaitSeconds(uint16_t n) { WaitChanges(kTicksPerGameSecond * n); }
+
+void Clock::WaitUntil(double tick_time) {
+  while (host_.TickTime() < tick_time) host_.WaitForTick();
+}
+
+void Clock::WaitChanges(uint32_t target) {
+  if (target == 0) return;
+  // Only the low 16 bits are watched; a host that lets two ticks pass in one wait still has
+  // both counted, so a wait never runs long.
+  uint16_t last = static_cast<uint16_t>(host_.TickCount());
+  uint32_t changes = 0;
+  while (changes < target) {
+    host_.WaitForTick();
+    const auto now = static_cast<uint16_t>(host_.TickCount());
+    changes += static_cast<uint16_t>(now - last);
+    last = now;
+  }
+}
 
 }  // namespace kelvara
