@@ -1,1 +1,116 @@
 #include "support/flow_run.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <fstream>
+#include <iterator>
+#include <optional>
+
+#include "device/machine.h"
+#include "host/headless/headless_host.h"
+#include "shell/state_loop.h"
+
+namespace kelvara::test {
+namespace {
+
+// Works in a directory for the length of a run and comes back afterwards, whatever happens.
+class WorkingDirectory {
+ public:
+  explicit WorkingDirectory(const std::filesystem::path& directory)
+      : previous_(std::filesystem::current_path()) {
+    std::filesystem::current_path(directory);
+  }
+  ~WorkingDirectory() {
+    std::error_code ignored;
+    std::filesystem::current_path(previous_, ignored);
+  }
+  WorkingDirectory(const WorkingDirectory&) = delete;
+  WorkingDirectory& operator=(const WorkingDirectory&) = delete;
+
+ private:
+  std::filesystem::path previous_;
+};
+
+std::string FileBytes(const std::filesystem::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  if (!file) return {};
+  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+std::string_view WithoutTick(std::string_view line) {
+  const std::size_t space = line.find(' ');
+  return space == std::string_view::npos ? line : line.substr(space + 1);
+}
+
+}  // namespace
+
+std::vector<std::string> FlowRun::Events() const {
+  std::vector<std::string> events;
+  events.reserve(trace.size());
+  for (const std::string& line : trace) events.emplace_back(WithoutTick(line));
+  return events;
+}
+
+bool FlowRun::Has(std::string_view text) const { return Count(text) > 0; }
+
+int FlowRun::Count(std::string_view text) const {
+  int count = 0;
+  for (const std::string& line : trace) {
+    if (WithoutTick(line).find(text) != std::string_view::npos) ++count;
+  }
+  return count;
+}
+
+FlowRun RunFlow(std::string_view script, const FlowSettings& settings) {
+  FlowRun run;
+  HeadlessOptions options;
+  options.mouse = settings.mouse;
+  const std::optional<int> time = ParseTimeOfDay(settings.time);
+  if (!time) {
+    ADD_FAILURE() << "flow time \"" << settings.time << "\" is not HH:MM:SS";
+    return run;
+  }
+  options.time_of_day_seconds = *time;
+  try {
+    options.script = ParseScript(script);
+  } catch (const ScriptError& error) {
+    ADD_FAILURE() << "flow " << error.what();
+    return run;
+  }
+
+  std::optional<TempDir> temporary;
+  std::filesystem::path directory = settings.directory;
+  if (directory.empty()) directory = temporary.emplace().path();
+
+  {
+    WorkingDirectory working(directory);
+    HeadlessHost host(std::move(options));
+    Machine machine(host);
+    Game game(machine);
+    if (settings.at_input_wait) {
+      host.SetInputWaitHook([&settings, &game] { settings.at_input_wait(game); });
+    }
+    run.status = RunProgram(game);
+    run.trace = host.Trace();
+    const uint8_t* pixels = machine.screen.Pixels();
+    run.final_attributes.assign(pixels, pixels + kScreenWidth * kScreenHeight);
+  }
+  run.saved_game.push_back(FileBytes(directory / "KELVAR.GM"));
+  return run;
+}
+
+TempDir::TempDir() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "kelvara-XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) {
+    ADD_FAILURE() << "cannot make a temporary directory from " << pattern;
+  }
+  path_ = pattern;
+}
+
+TempDir::~TempDir() {
+  std::error_code ignored;
+  std::filesystem::remove_all(path_, ignored);
+}
+
+}  // namespace kelvara::test

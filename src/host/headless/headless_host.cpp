@@ -1,1 +1,180 @@
-// The headless host: virtual time, scripted input, trace and dumps.
+#include "host/headless/headless_host.h"
+
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+#include <fstream>
+#include <limits>
+#include <stdexcept>
+
+#include "device/machine.h"
+#include "host/headless/png.h"
+#include "host/picture.h"
+
+namespace kelvara {
+namespace {
+
+constexpr int kSecondsPerDay = 86400;
+
+// The shortest text that reads back as the same number: 0.2, not 0.200000.
+std::string Shortest(double value) {
+  char buffer[32];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+  return std::string(buffer, result.ptr);
+}
+
+bool TakenAtInputWait(const ScriptLine& line) {
+  return line.kind == ScriptKind::kScreenshot || line.kind == ScriptKind::kDump;
+}
+
+}  // namespace
+
+HeadlessHost::HeadlessHost(HeadlessOptions options) : options_(std::move(options)) {}
+
+int HeadlessHost::TimeOfDaySeconds() {
+  const uint64_t elapsed = uint64_t{ticks_} * 65536 / 1193182;
+  return static_cast<int>((options_.time_of_day_seconds + elapsed) % kSecondsPerDay);
+}
+
+const ScriptLine* HeadlessHost::NextAction() {
+  while (next_line_ < options_.script.size() &&
+         options_.script[next_line_].kind == ScriptKind::kWait) {
+    waited_ = waited_.value_or(0) + options_.script[next_line_].ticks;
+    ++next_line_;
+  }
+  return next_line_ < options_.script.size() ? &options_.script[next_line_] : nullptr;
+}
+
+uint64_t HeadlessHost::DueTick() const { return last_input_tick_ + waited_.value_or(0); }
+
+void HeadlessHost::WaitForTick() {
+  ++ticks_;
+  // Input after a wait is typed when its time comes, whatever the game is doing then.
+  while (const ScriptLine* line = NextAction()) {
+    if (!waited_ || ticks_ < DueTick() || TakenAtInputWait(*line)) break;
+    Run(*line);
+  }
+}
+
+void HeadlessHost::WaitForInput() {
+  if (input_wait_hook_) {
+    const std::size_t keys = machine_->keyboard.Size();
+    const uint64_t mouse = machine_->mouse.Version();
+    input_wait_hook_();
+    if (machine_->keyboard.Size() != keys || machine_->mouse.Version() != mouse) return;
+  }
+  const ScriptLine* line = NextAction();
+  if (line == nullptr) {
+    Log("end of script");
+    throw ProgramEnd{0};
+  }
+  if (waited_ && ticks_ < DueTick()) {
+    ticks_ =
+        static_cast<uint32_t>(std::min<uint64_t>(DueTick(), std::numeric_limits<uint32_t>::max()));
+  }
+  Run(*line);
+}
+
+void HeadlessHost::Run(const ScriptLine& line) {
+  ++next_line_;
+  switch (line.kind) {
+    case ScriptKind::kKey:
+      // A full type-ahead buffer drops the key, as a PC's did.
+      machine_->keyboard.Push(line.key);
+      break;
+    case ScriptKind::kClick:
+      if (options_.mouse) {
+        machine_->mouse.MoveTo(line.x, line.y);
+        machine_->mouse.Press(line.button);
+      }
+      break;
+    case ScriptKind::kMove:
+      if (options_.mouse) machine_->mouse.MoveTo(line.x, line.y);
+      break;
+    case ScriptKind::kScreenshot:
+      WriteScreenshot(*machine_, line.file);
+      return;
+    case ScriptKind::kDump:
+      WriteDump(*machine_, line.file);
+      return;
+    case ScriptKind::kWait:
+      return;
+  }
+  last_input_tick_ = ticks_;
+  waited_.reset();
+}
+
+void HeadlessHost::Log(std::string_view event) {
+  std::string line = std::to_string(ticks_);
+  line += ' ';
+  line += event;
+  if (options_.trace != nullptr) *options_.trace << line << '\n';
+  trace_.push_back(std::move(line));
+}
+
+void HeadlessHost::OnPrint(int row, int column, std::string_view text) {
+  Log("print " + std::to_string(row) + " " + std::to_string(column) + " \"" + std::string(text) +
+      "\"");
+}
+
+void HeadlessHost::OnTone(int frequency_hz, double duration_ticks) {
+  Log("tone " + std::to_string(frequency_hz) + " " + Shortest(duration_ticks));
+}
+
+void HeadlessHost::OnBell() { Log("bell"); }
+
+void HeadlessHost::OnTune() { Log("tune"); }
+
+void HeadlessHost::OnColours(int foreground, int background) {
+  Log("colours " + std::to_string(foreground) + " " + std::to_string(background));
+}
+
+void HeadlessHost::OnMode(bool graphics) { Log(graphics ? "mode graphics" : "mode text"); }
+
+void HeadlessHost::OnKey(int character, int scan) {
+  Log("key " + std::to_string(character) + " " + std::to_string(scan));
+}
+
+void HeadlessHost::OnMouse(int left, int right, int x, int y) {
+  Log("mouse " + std::to_string(left) + " " + std::to_string(right) + " " + std::to_string(x) +
+      " " + std::to_string(y));
+}
+
+void HeadlessHost::OnExit(int status) {
+  Log("exit " + std::to_string(status));
+  if (options_.trace != nullptr) options_.trace->flush();
+}
+
+void WriteDump(const Machine& machine, const std::string& path) {
+  std::ofstream file(path, std::ios::binary | std::ios::trunc);
+  file.write(reinterpret_cast<const char*>(machine.screen.Pixels()),
+             std::streamsize{kScreenWidth} * kScreenHeight);
+  file.close();
+  if (!file) throw std::runtime_error("cannot write " + path + ": " + std::strerror(errno));
+}
+
+void WriteScreenshot(const Machine& machine, const std::string& path) {
+  WritePng(path, RenderPicture(machine), kScreenWidth, kScreenHeight);
+}
+
+std::optional<int> ParseTimeOfDay(std::string_view text) {
+  int parts[3] = {};
+  const char* at = text.data();
+  const char* const end = text.data() + text.size();
+  for (int i = 0; i < 3; ++i) {
+    if (i > 0) {
+      if (at == end || *at != ':') return std::nullopt;
+      ++at;
+    }
+    const char* const start = at;
+    const auto result = std::from_chars(at, end, parts[i]);
+    if (result.ec != std::errc() || result.ptr - start > 2 || *start == '-' || *start == '+') {
+      return std::nullopt;
+    }
+    at = result.ptr;
+  }
+  if (at != end || parts[0] > 23 || parts[1] > 59 || parts[2] > 59) return std::nullopt;
+  return parts[0] * 3600 + parts[1] * 60 + parts[2];
+}
+
+}  // namespace kelvara

@@ -1,0 +1,84 @@
+// The headless host: virtual time, scripted input, a trace of what the game printed and
+// played, and screen dumps. A whole game runs in milliseconds, and from a fixed time of day
+// every random draw comes out the same, so tests and bug reports can replay a session.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/headless/script.h"
+#include "host/host.h"
+
+namespace kelvara {
+
+inline constexpr int kDefaultTimeOfDay = 12 * 3600;
+
+struct HeadlessOptions {
+  bool mouse = true;  // a two-button mouse driver answers; none without
+  int time_of_day_seconds = kDefaultTimeOfDay;
+  std::vector<ScriptLine> script;
+  std::ostream* trace = nullptr;  // where trace lines go as they happen (not owned), or none
+};
+
+class HeadlessHost : public Host {
+ public:
+  explicit HeadlessHost(HeadlessOptions options);
+
+  void Attach(Machine& machine) override { machine_ = &machine; }
+  uint32_t TickCount() override { return ticks_; }
+  double TickTime() override { return ticks_; }
+  int TimeOfDaySeconds() override;
+  int MouseButtons() override { return options_.mouse ? 2 : 0; }
+  // Advances one tick at once and types the timed script input that has come due.
+  void WaitForTick() override;
+  // Hands the game the next script line; throws ProgramEnd{0} when the script is used up.
+  void WaitForInput() override;
+
+  void OnPrint(int row, int column, std::string_view text) override;
+  void OnTone(int frequency_hz, double duration_ticks) override;
+  void OnBell() override;
+  void OnTune() override;
+  void OnColours(int foreground, int background) override;
+  void OnMode(bool graphics) override;
+  void OnKey(int character, int scan) override;
+  void OnMouse(int left, int right, int x, int y) override;
+  void OnExit(int status) override;
+
+  // Called at the start of every WaitForInput. Input it puts into the keyboard or the mouse
+  // is taken as the input of that wait, and the script waits for the next one.
+  void SetInputWaitHook(std::function<void()> hook) { input_wait_hook_ = std::move(hook); }
+
+  // Every trace line so far, each starting with its tick, e.g. `120 print 2 40 "SOUND IS OFF"`.
+  [[nodiscard]] const std::vector<std::string>& Trace() const { return trace_; }
+
+ private:
+  [[nodiscard]] const ScriptLine* NextAction();
+  [[nodiscard]] uint64_t DueTick() const;
+  void Run(const ScriptLine& line);
+  void Log(std::string_view event);
+
+  HeadlessOptions options_;
+  Machine* machine_ = nullptr;
+  uint32_t ticks_ = 0;
+  std::size_t next_line_ = 0;
+  // The waits read since the last input; the next input is typed that many ticks after it.
+  std::optional<uint64_t> waited_;
+  uint32_t last_input_tick_ = 0;
+  std::function<void()> input_wait_hook_;
+  std::vector<std::string> trace_;
+};
+
+// The 640 x 200 attributes, one byte per pixel, row by row (128,000 bytes).
+void WriteDump(const Machine& machine, const std::string& path);
+// What a player sees, as a 640 x 200 PNG.
+void WriteScreenshot(const Machine& machine, const std::string& path);
+
+// Time of day as "HH:MM:SS" (hours 0..23, one or two digits each) in seconds since midnight.
+[[nodiscard]] std::optional<int> ParseTimeOfDay(std::string_view text);
+
+}  // namespace kelvara

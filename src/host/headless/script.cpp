@@ -1,0 +1,227 @@
+#include "host/headless/script.h"
+
+#include <array>
+#include <cctype>
+#include <charconv>
+
+#include "device/screen.h"
+
+namespace kelvara {
+namespace {
+
+// The rows of a US keyboard as set-1 scan codes see them: the first scan code of each row,
+// its keys unshifted, and the same keys with shift.
+struct KeyRow {
+  uint8_t first_scan;
+  std::string_view plain;
+  std::string_view shifted;
+};
+
+constexpr std::array<KeyRow, 4> kKeyRows = {{
+    {2, "1234567890-=", "!@#$%^&*()_+"},
+    {16, "qwertyuiop[]", "QWERTYUIOP{}"},
+    {30, "asdfghjkl;'`", "ASDFGHJKL:\"~"},
+    {43, "\\zxcvbnm,./", "|ZXCVBNM<>?"},
+}};
+
+struct NamedKey {
+  std::string_view name;
+  Key key;
+};
+
+// Keys without a character give 0 with their scan code, as the BIOS reports them.
+constexpr std::array<NamedKey, 27> kNamedKeys = {{
+    {"space", {' ', 57}},   {"enter", {13, 28}}, {"esc", {27, 1}},  {"tab", {9, 15}},
+    {"backspace", {8, 14}}, {"up", {0, 72}},     {"down", {0, 80}}, {"left", {0, 75}},
+    {"right", {0, 77}},     {"home", {0, 71}},   {"end", {0, 79}},  {"pgup", {0, 73}},
+    {"pgdn", {0, 81}},      {"ins", {0, 82}},    {"del", {0, 83}},  {"f1", {0, 59}},
+    {"f2", {0, 60}},        {"f3", {0, 61}},     {"f4", {0, 62}},   {"f5", {0, 63}},
+    {"f6", {0, 64}},        {"f7", {0, 65}},     {"f8", {0, 66}},   {"f9", {0, 67}},
+    {"f10", {0, 68}},       {"f11", {0, 87}},    {"f12", {0, 88}},
+}};
+
+std::optional<Key> PrintableKey(char character) {
+  for (const KeyRow& row : kKeyRows) {
+    for (std::string_view keys : {row.plain, row.shifted}) {
+      const std::size_t at = keys.find(character);
+      if (at != std::string_view::npos) {
+        return Key{static_cast<uint8_t>(character), static_cast<uint8_t>(row.first_scan + at)};
+      }
+    }
+  }
+  if (character == ' ') return Key{' ', 57};
+  return std::nullopt;
+}
+
+std::string Lower(std::string_view text) {
+  std::string lower(text);
+  for (char& character : lower) {
+    character = static_cast<char>(std::tolower(static_cast<unsigned char>(character)));
+  }
+  return lower;
+}
+
+std::vector<std::string_view> Words(std::string_view line) {
+  std::vector<std::string_view> words;
+  std::size_t at = 0;
+  while (true) {
+    at = line.find_first_not_of(" \t\r", at);
+    if (at == std::string_view::npos) break;
+    const std::size_t end = std::min(line.find_first_of(" \t\r", at), line.size());
+    words.push_back(line.substr(at, end - at));
+    at = end;
+  }
+  return words;
+}
+
+std::string_view Trimmed(std::string_view text) {
+  const std::size_t first = text.find_first_not_of(" \t\r");
+  if (first == std::string_view::npos) return {};
+  const std::size_t last = text.find_last_not_of(" \t\r");
+  return text.substr(first, last - first + 1);
+}
+
+std::optional<long long> Number(std::string_view word) {
+  long long value = 0;
+  const auto [end, error] = std::from_chars(word.data(), word.data() + word.size(), value);
+  if (error != std::errc() || end != word.data() + word.size()) return std::nullopt;
+  return value;
+}
+
+class LineParser {
+ public:
+  LineParser(int number, std::string_view text) : number_(number), text_(text) {}
+
+  // Empty for blank and comment lines.
+  std::optional<ScriptLine> Parse() {
+    const std::vector<std::string_view> words = Words(text_);
+    if (words.empty() || words[0].front() == '#') return std::nullopt;
+    line_.number = number_;
+    const std::string_view command = words[0];
+    if (command == "key") return ParseKey(words);
+    if (command == "click") return ParsePointer(words, ScriptKind::kClick);
+    if (command == "move") return ParsePointer(words, ScriptKind::kMove);
+    if (command == "wait") return ParseWait(words);
+    if (command == "screenshot") return ParseFile(ScriptKind::kScreenshot);
+    if (command == "dump") return ParseFile(ScriptKind::kDump);
+    Fail("unknown command \"" + std::string(command) + "\"");
+  }
+
+ private:
+  [[noreturn]] void Fail(const std::string& message) const { throw ScriptError(number_, message); }
+
+  // Words past the ones a command takes may only start a comment.
+  void ExpectEnd(const std::vector<std::string_view>& words, std::size_t used) const {
+    if (words.size() > used && words[used].front() != '#') {
+      Fail("unexpected \"" + std::string(words[used]) + "\" after " + std::string(words[0]));
+    }
+  }
+
+  ScriptLine ParseKey(const std::vector<std::string_view>& words) {
+    if (words.size() < 2) Fail("key needs a key");
+    ExpectEnd(words, 2);
+    const std::optional<Key> key = KeyForName(words[1]);
+    if (!key) Fail("unknown key \"" + std::string(words[1]) + "\"");
+    line_.kind = ScriptKind::kKey;
+    line_.key = *key;
+    return line_;
+  }
+
+  int Coordinate(std::string_view word, int limit, const char* axis) const {
+    const std::optional<long long> value = Number(word);
+    if (!value || *value < 0 || *value >= limit) {
+      Fail(std::string(axis) + " must be a whole number from 0 to " + std::to_string(limit - 1) +
+           ", not \"" + std::string(word) + "\"");
+    }
+    return static_cast<int>(*value);
+  }
+
+  ScriptLine ParsePointer(const std::vector<std::string_view>& words, ScriptKind kind) {
+    const std::string command(words[0]);
+    if (words.size() < 3) Fail(command + " needs X and Y");
+    line_.kind = kind;
+    line_.x = Coordinate(words[1], kScreenWidth, "X");
+    line_.y = Coordinate(words[2], kScreenHeight, "Y");
+    std::size_t used = 3;
+    if (kind == ScriptKind::kClick && words.size() > 3 && words[3].front() != '#') {
+      if (words[3] == "left") {
+        line_.button = 0;
+      } else if (words[3] == "right") {
+        line_.button = 1;
+      } else {
+        Fail("the button must be left or right, not \"" + std::string(words[3]) + "\"");
+      }
+      used = 4;
+    }
+    ExpectEnd(words, used);
+    return line_;
+  }
+
+  ScriptLine ParseWait(const std::vector<std::string_view>& words) {
+    if (words.size() < 2) Fail("wait needs a number of ticks");
+    ExpectEnd(words, 2);
+    constexpr long long kMostTicks = 1'000'000'000;
+    const std::optional<long long> ticks = Number(words[1]);
+    if (!ticks || *ticks < 0 || *ticks > kMostTicks) {
+      Fail("wait needs a whole number of ticks from 0 to " + std::to_string(kMostTicks) +
+           ", not \"" + std::string(words[1]) + "\"");
+    }
+    line_.kind = ScriptKind::kWait;
+    line_.ticks = static_cast<uint32_t>(*ticks);
+    return line_;
+  }
+
+  // The file name is the rest of the line, so that it may hold spaces.
+  ScriptLine ParseFile(ScriptKind kind) {
+    std::string_view rest = Trimmed(text_);
+    const std::size_t space = rest.find_first_of(" \t");
+    const std::string command(rest.substr(0, space));
+    rest = space == std::string_view::npos ? std::string_view() : Trimmed(rest.substr(space));
+    if (rest.empty()) Fail(command + " needs a file name");
+    line_.kind = kind;
+    line_.file = std::string(rest);
+    return line_;
+  }
+
+  int number_;
+  std::string_view text_;
+  ScriptLine line_;
+};
+
+}  // namespace
+
+std::optional<Key> KeyForName(std::string_view name) {
+  if (name.size() == 1) return PrintableKey(name[0]);
+  const std::string lower = Lower(name);
+  for (const NamedKey& named : kNamedKeys) {
+    if (lower == named.name) return named.key;
+  }
+  for (std::string_view prefix : {"alt+", "ctrl+"}) {
+    if (name.size() != prefix.size() + 1 || lower.compare(0, prefix.size(), prefix) != 0) {
+      continue;
+    }
+    const char character = name.back();
+    const std::optional<Key> key = PrintableKey(character);
+    if (!key || character == ' ') return std::nullopt;
+    if (prefix == "alt+") return Key{0, key->scan};
+    return Key{static_cast<uint8_t>(character & 31), key->scan};
+  }
+  return std::nullopt;
+}
+
+std::vector<ScriptLine> ParseScript(std::string_view text) {
+  std::vector<ScriptLine> lines;
+  int number = 0;
+  while (!text.empty()) {
+    ++number;
+    const std::size_t end = text.find('\n');
+    const std::string_view line = text.substr(0, end);
+    text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+    if (std::optional<ScriptLine> parsed = LineParser(number, line).Parse()) {
+      lines.push_back(std::move(*parsed));
+    }
+  }
+  return lines;
+}
+
+}  // namespace kelvara
