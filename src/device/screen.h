@@ -79,6 +79,8 @@ class Screen {
   [[nodiscard]] int Foreground() const { return foreground_; }
   [[nodiscard]] int Background() const { return background_; }
   [[nodiscard]] int CursorRow() const { return cursor_row_; }
+  // 81 right after a character went into column 80: the wrap to the next row waits for the
+  // next character, so that filling the bottom-right cell does not scroll the screen.
   [[nodiscard]] int CursorColumn() const { return cursor_column_; }
   [[nodiscard]] const TextCell& Cell(int row, int column) const;  // text mode, 1-based
   // Bumped by every change that alters what a viewer sees.
