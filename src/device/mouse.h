@@ -22,10 +22,10 @@ class Mouse {
 
   // Function 0: answers the number of buttons (0 without a driver) and hides the pointer.
   int16_t Reset();
-  void MouseShow();                         // function 1
-  void MouseHide();                         // function 2
+  void MouseShow();                              // function 1
+  void MouseHide();                              // function 2
   [[nodiscard]] Point MouseGetPosition() const;  // function 3
-  void MouseSetPosition(int x, int y);      // function 4, kept within the limits
+  void MouseSetPosition(int x, int y);           // function 4, kept within the limits
   // Functions 7 and 8: x-min, y-min, x-max, y-max.
   void MouseSetLimits(int x_min, int y_min, int x_max, int y_max);
   // Function 5 for button 0 (left) or 1 (right): presses since the last call; restarts at 0.
