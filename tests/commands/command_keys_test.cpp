@@ -1,0 +1,187 @@
+// The option menu, the new-game and quit questions and the new-game path.
+#include "commands/command_keys.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "command_fixture.h"
+#include "rules/player_turn.h"
+
+namespace kelvara {
+namespace {
+
+using test::CommandFixture;
+using test::KeyOf;
+
+constexpr std::string_view kPosition = R"(
+  R.....................W
+  .......................
+  ....#..................
+  .......WR..............
+  .......RW..............
+  .......................
+  .......................
+  .......................
+  .........#.............
+  .......................
+  .......................
+  .......................
+  .......................
+  W.....................R
+)";
+
+// A board in play: pieces, a message on the status line and the cursor box.
+void SetTheScene(CommandFixture& f) {
+  f.Draw(kPosition);
+  f.game.PrintAt(2, 5, " YOU: 3     COMPUTER: 3 ");
+  f.game.PrintAt(2, 40, "SOUND IS ON");
+  DrawCursorBox(f.game, 4, 6, 12);
+  f.host.trace.clear();
+}
+
+TEST(OptionMenuTest, AnyKeyOnlyClosesTheMenuAndEveryPixelComesBack) {
+  const std::pair<const char*, Key> keys[] = {
+      {"N", KeyOf('n')}, {"S", KeyOf('S')},     {"Q", KeyOf('q')},
+      {"T", KeyOf('t')}, {"space", KeyOf(' ')}, {"right arrow", test::kRightArrow},
+  };
+  for (const auto& [name, key] : keys) {
+    SCOPED_TRACE(name);
+    CommandFixture f(2);
+    SetTheScene(f);
+    const std::vector<uint8_t> before = f.Pixels();
+    const auto snapshot = f.game.snapshot.slots;
+    bool menu_shown = false;
+    f.host.at_input_wait = [&] {
+      const Screen& screen = f.machine.screen;
+      menu_shown = screen.ReadPixel(55, 36) == 3 && screen.ReadPixel(580, 168) == 3 &&
+                   screen.ReadPixel(80, 47) == 0 && screen.ReadPixel(555, 157) == 0 &&
+                   screen.ReadPixel(300, 100) == 0 && !f.machine.mouse.Visible();
+    };
+    f.host.keys.push_back(key);
+    EXPECT_EQ(OptionMenu(f.game), std::nullopt);
+    EXPECT_TRUE(menu_shown);
+    EXPECT_EQ(test::FirstDifference(f.Pixels(), before), "");
+    EXPECT_TRUE(f.host.keys.empty());
+    EXPECT_FALSE(f.machine.keyboard.HasKey());
+    EXPECT_EQ(f.game.snapshot.slots, snapshot);
+    EXPECT_EQ(f.game.SoundOn, 1);
+    EXPECT_TRUE(f.machine.mouse.Visible());
+    EXPECT_FALSE(f.host.Has("print 2 "));  // no command answered the key
+  }
+}
+
+TEST(OptionMenuTest, ListsTheCommandsWithQuitUnderTheMiddle) {
+  CommandFixture f;
+  f.host.Type("x");
+  OptionMenu(f.game);
+  EXPECT_EQ(f.host.trace.front(), "bell");
+  EXPECT_TRUE(f.host.Has("print 6 32 \" KEY OPTION MENU \""));
+  EXPECT_TRUE(f.host.Has("print 18 26 \" ANY KEY TO RETURN TO GAME\""));
+  const int quit = f.host.IndexOf("print 15 15 ");
+  ASSERT_GE(quit, 0);
+  EXPECT_EQ(f.host.trace[quit].find("<Q>UIT GAME"), std::string("print 15 15 \"").size() + 19);
+}
+
+TEST(OptionMenuTest, KeysTypedBeforeItOpensDoNotCloseIt) {
+  CommandFixture f;
+  f.machine.keyboard.Push(KeyOf('n'));
+  f.host.Type("x");
+  OptionMenu(f.game);
+  EXPECT_TRUE(f.host.keys.empty());
+}
+
+TEST(OptionMenuTest, OpensSilentlyWithoutSound) {
+  CommandFixture f;
+  f.game.SoundOn = 0;
+  f.host.Type("x");
+  OptionMenu(f.game);
+  EXPECT_FALSE(f.host.Has("bell"));
+}
+
+TEST(StartOverTest, OnlyYOrNAnswersAndNChangesNothing) {
+  struct Case {
+    const char* answers;
+    State next;
+  };
+  for (const Case& c : {Case{"n", State::kPlayerTurn}, Case{"xN", State::kPlayerTurn},
+                        Case{"y", State::kNewGame}, Case{"\rq Y", State::kNewGame}}) {
+    SCOPED_TRACE(c.answers);
+    CommandFixture f;
+    SetTheScene(f);
+    TakeSnapshot(f.game.board, f.game.snapshot);
+    f.game.TakeBackAllowed = 1;
+    const std::vector<uint8_t> board = f.Pixels(24);
+    f.host.Type(c.answers);
+    EXPECT_EQ(StartOver(f.game), c.next);
+    EXPECT_TRUE(f.host.keys.empty());
+    EXPECT_EQ(f.host.trace.front(), "print 2 46 \"START OVER (Y/N)?\"");
+    EXPECT_EQ(f.game.TakeBackAllowed, 1);
+    EXPECT_FALSE(f.game.snapshot.slots[1].empty());
+    EXPECT_EQ(test::FirstDifference(f.Pixels(24), board), "");
+    if (c.next == State::kPlayerTurn) {
+      EXPECT_EQ(f.host.trace.back(), "print 2 40 \"" + std::string(30, ' ') + "\"");
+    } else {
+      EXPECT_EQ(f.host.trace.size(), 1u);
+    }
+  }
+}
+
+TEST(QuitCommandTest, AsksWithAToneOnlyWhileSoundIsOn) {
+  for (int16_t sound : {1, 0}) {
+    SCOPED_TRACE(sound);
+    CommandFixture f;
+    f.game.SoundOn = sound;
+    f.host.Type("Y");
+    EXPECT_EQ(QuitCommand(f.game), State::kFarewell);
+    EXPECT_EQ(f.host.trace.front(), "print 2 40 \"DO YOUR WANT TO QUIT (Y/N) ?\"");
+    EXPECT_EQ(f.host.Has("tone 300 0.4"), sound != 0);
+  }
+}
+
+TEST(QuitCommandTest, NBlanksThePromptAndDropsWaitingKeys) {
+  CommandFixture f;
+  f.host.at_input_wait = [&] {
+    f.machine.keyboard.Push(KeyOf('n'));
+    f.machine.keyboard.Push(KeyOf('q'));
+  };
+  f.host.Type("x");
+  EXPECT_EQ(QuitCommand(f.game), State::kPlayerTurn);
+  EXPECT_FALSE(f.machine.keyboard.HasKey());
+  EXPECT_EQ(f.host.trace.back(), "print 2 40 \"" + std::string(38, ' ') + "\"");
+}
+
+TEST(NewGameTest, ClearsTheGameButKeepsTheSoundSetting) {
+  CommandFixture f(2);
+  SetTheScene(f);
+  TakeSnapshot(f.game.board, f.game.snapshot);
+  f.game.SoundOn = 0;
+  f.game.PlayerCanMove = 1;
+  f.game.ComputerPassed = 1;
+  f.game.TurnBannerCount = 1;
+  f.game.SidePairCount = 2;
+  f.game.key_cursor = {4, 6, true, 9};
+
+  EXPECT_EQ(NewGame(f.game), State::kGameStart);
+  EXPECT_EQ(f.game.SoundOn, 0);
+  EXPECT_EQ(f.game.MousePresent, 2);
+  EXPECT_EQ(f.game.PlayerCanMove, 0);
+  EXPECT_EQ(f.game.ComputerPassed, 0);
+  EXPECT_EQ(f.game.TurnBannerCount, 0);
+  EXPECT_EQ(f.game.SidePairCount, 0);
+  for (const std::string& slot : f.game.snapshot.slots) EXPECT_TRUE(slot.empty());
+  std::string empty_board;
+  for (int row = 1; row <= 14; ++row) empty_board += std::string(23, '.') + "\n";
+  EXPECT_EQ(f.Picture(), empty_board);
+  EXPECT_EQ(f.machine.screen.ReadPixel(60, 12), 0);  // the score line is gone
+  EXPECT_EQ(f.game.key_cursor.column, 1);
+  EXPECT_EQ(f.game.key_cursor.row, 1);
+  EXPECT_FALSE(f.game.key_cursor.box_drawn);
+  EXPECT_FALSE(f.machine.mouse.Visible());
+  EXPECT_EQ(f.machine.mouse.MouseGetPosition().x, 30);
+  EXPECT_EQ(f.machine.mouse.MouseGetPosition().y, 25);
+}
+
+}  // namespace
+}  // namespace kelvara

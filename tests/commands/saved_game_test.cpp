@@ -1,0 +1,350 @@
+// Save and load through the commands V and L, on a board drawn from a picture, in a directory of
+// the test's own.
+#include "commands/saved_game.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "command_fixture.h"
+#include "shell/turn_change.h"
+
+namespace kelvara {
+namespace {
+
+using test::CommandFixture;
+using test::InTempDirectory;
+using test::ReadFile;
+using test::WriteFile;
+
+namespace fs = std::filesystem;
+
+// Column 1 holds the example of a column line: White on 7, Red on 8, Blocked on 13.
+constexpr std::string_view kKnownPosition = R"(
+  ......................R
+  .......................
+  .......................
+  .......................
+  ...........#...........
+  .......................
+  W......................
+  R......................
+  .......................
+  .......................
+  .......................
+  .......................
+  #......................
+  ......................W
+)";
+
+constexpr std::string_view kOtherPosition = R"(
+  RRRRRRRRRRRRRRRRRRRRRRR
+  .......................
+  .......................
+  .......................
+  .......................
+  .......................
+  .......................
+  .......................
+  .......................
+  .......................
+  .......................
+  .......................
+  .......................
+  WWWWWWWWWWWWWWWWWWWWWWW
+)";
+
+std::string Repeat(int count, std::string_view line) {
+  std::string bytes;
+  for (int i = 0; i < count; ++i) (bytes += line) += "\r\n";
+  return bytes;
+}
+
+const std::string kEmptyColumns = Repeat(23, "BBBBBBBBBBBBBB");
+
+State Save(CommandFixture& f) {
+  f.host.Type("y");
+  return SaveGame(f.game).value();
+}
+
+State Load(CommandFixture& f) {
+  f.host.Type("Y");
+  return LoadGame(f.game).value();
+}
+
+TEST(SaveGameTest, WritesTheKnownPositionByteForByte) {
+  InTempDirectory directory;
+  CommandFixture f;
+  f.Draw(kKnownPosition);
+  f.game.BoardNumber = 3;
+  EXPECT_EQ(Save(f), State::kPlayerTurn);
+
+  const std::string expected = "BBBBBBWRBBBBLB\r\n" + Repeat(10, "BBBBBBBBBBBBBB") +
+                               "BBBBLBBBBBBBBB\r\n" + Repeat(10, "BBBBBBBBBBBBBB") +
+                               "RBBBBBBBBBBBBW\r\n" + std::string{32, 51, 32, 13, 10};
+  EXPECT_EQ(ReadFile("KELVAR.GM"), expected);
+  EXPECT_EQ(expected.size(), 373u);
+  EXPECT_FALSE(fs::exists("KELVAR.GM.tmp"));
+  EXPECT_TRUE(f.host.Has("print 2 46 \"GAME SAVED...\""));
+  EXPECT_TRUE(f.host.Has("tone 800 0.7"));
+  EXPECT_EQ(f.host.trace.back(), "print 2 46 \"" + std::string(34, ' ') + "\"");
+}
+
+TEST(SaveGameTest, SavingTwiceWithoutAMoveGivesIdenticalFiles) {
+  InTempDirectory directory;
+  CommandFixture f;
+  f.Draw(kKnownPosition);
+  Save(f);
+  const std::string first = ReadFile("KELVAR.GM");
+  Save(f);
+  EXPECT_EQ(ReadFile("KELVAR.GM"), first);
+}
+
+TEST(SaveGameTest, AnswerNLeavesTheFileAndTheSnapshotAlone) {
+  InTempDirectory directory;
+  CommandFixture f;
+  WriteFile("KELVAR.GM", "earlier");
+  f.host.Type("xn");  // x is swallowed
+  EXPECT_EQ(SaveGame(f.game), State::kPlayerTurn);
+  EXPECT_EQ(ReadFile("KELVAR.GM"), "earlier");
+  EXPECT_TRUE(f.game.snapshot.slots[1].empty());
+  EXPECT_EQ(f.host.trace.back(), "print 2 40 \"" + std::string(30, ' ') + "\"");
+}
+
+TEST(SaveGameTest, AStaleTemporaryFileIsReplaced) {
+  InTempDirectory directory;
+  WriteFile("KELVAR.GM.tmp", "left over from a save that failed");
+  CommandFixture f;
+  Save(f);
+  EXPECT_EQ(ReadFile("KELVAR.GM"), kEmptyColumns + " 5 \r\n");
+  EXPECT_FALSE(fs::exists("KELVAR.GM.tmp"));
+}
+
+TEST(LoadGameTest, LoadRightAfterSaveGivesBackTheBoardTheCountsAndTheCursor) {
+  InTempDirectory directory;
+  CommandFixture f(2);
+  f.Draw(kKnownPosition);
+  Save(f);
+  const std::string saved_picture = f.Picture();
+  f.Draw(kOtherPosition);
+  f.game.key_cursor = {7, 9, true, 9};
+  f.game.BoardNumber = 1;
+  f.host.trace.clear();
+
+  EXPECT_EQ(Load(f), State::kPlayerTurn);
+  EXPECT_EQ(f.Picture(), saved_picture);
+  EXPECT_EQ(f.game.BoardNumber, 5);
+  EXPECT_TRUE(f.host.Has("print 2 5 \" YOU: 2     COMPUTER: 2 \""));
+  EXPECT_TRUE(f.host.Has("print 2 46 \"GAME RESTORED...\""));
+  EXPECT_EQ(f.host.Count("tone 100 0.2"), 23);
+  EXPECT_EQ(f.host.trace.back(), "tone 200 0.5");
+  EXPECT_EQ(f.game.key_cursor.column, 1);
+  EXPECT_EQ(f.game.key_cursor.row, 1);
+  EXPECT_FALSE(f.game.key_cursor.box_drawn);
+  // The pointer is back on the board, shown once, confined to it, on the top-left cell.
+  const Mouse& mouse = f.machine.mouse;
+  EXPECT_TRUE(mouse.Visible());
+  EXPECT_EQ(mouse.MouseGetPosition().x, 31);
+  EXPECT_EQ(mouse.MouseGetPosition().y, 25);
+  EXPECT_EQ(mouse.XMin(), 29);
+  EXPECT_EQ(mouse.XMax(), 600);
+  EXPECT_EQ(mouse.YMin(), 25);
+  EXPECT_EQ(mouse.YMax(), 188);
+}
+
+TEST(LoadGameTest, AGameOfLayoutThreeShowsItsBlackAreasAndIsSavedAsThree) {
+  InTempDirectory directory;
+  // Blocked cells under layout 3's areas, as the game itself would have saved them.
+  std::string bytes;
+  for (int column = 1; column <= 23; ++column) {
+    std::string line(14, 'B');
+    if (column <= 10) line.replace(0, 5, "LLLLL");
+    if (column >= 14) line.replace(9, 5, "LLLLL");
+    (bytes += line) += "\r\n";
+  }
+  WriteFile("KELVAR.GM", bytes + " 3 \r\n");
+  CommandFixture f;  // a game on layout 5, which has no black areas
+  Load(f);
+  EXPECT_EQ(f.game.BoardNumber, 3);
+
+  const Board& board = f.game.board;
+  const Screen& screen = f.machine.screen;
+  // The grid lines between the blocked cells are black, so each area is one solid block ...
+  EXPECT_EQ(screen.ReadPixel(board.ColumnX[2], board.RowY[1] + 5), 0);
+  EXPECT_EQ(screen.ReadPixel(board.ColumnX[5] + 8, board.RowY[5]), 0);
+  EXPECT_EQ(screen.ReadPixel(board.ColumnX[20], board.RowY[12]), 0);
+  EXPECT_EQ(screen.ReadPixel(603, 178), 0);
+  // ... while the outline around it and the grid elsewhere stay.
+  EXPECT_EQ(screen.ReadPixel(board.ColumnX[11] - 1, board.RowY[3]), kOutlineColour);
+  EXPECT_EQ(screen.ReadPixel(board.ColumnX[2], board.RowY[8]), kOutlineColour);
+
+  f.host.trace.clear();
+  Save(f);
+  EXPECT_EQ(ReadFile("KELVAR.GM").substr(368), " 3 \r\n");
+}
+
+TEST(LoadGameTest, LayoutsOutsideOneToFourDrawNoBlackAreas) {
+  InTempDirectory directory;
+  for (const char* number : {" 5 ", " 0 ", "-1 ", " 700 "}) {
+    SCOPED_TRACE(number);
+    WriteFile("KELVAR.GM", kEmptyColumns + number + "\r\n");
+    CommandFixture f;
+    // Below the status line, where the board is.
+    const std::vector<uint8_t> empty_board = f.Pixels(24);
+    Load(f);
+    EXPECT_EQ(test::FirstDifference(f.Pixels(24), empty_board), "");
+  }
+}
+
+TEST(LoadGameTest, LowerCaseShortAndForeignCharactersLeaveTheirCellsEmpty) {
+  InTempDirectory directory;
+  WriteFile("KELVAR.GM",
+            "wwwwwwwwwwwwww\r\nWR\nNx,\"R\"W\r\n" + Repeat(20, "RRRRRRRRRRRRRR") + " 5 \r\n");
+  CommandFixture f;
+  f.Draw(kOtherPosition);
+  Load(f);
+  const std::string picture = f.Picture();
+  for (int row = 0; row < 14; ++row) {
+    SCOPED_TRACE(row + 1);
+    EXPECT_EQ(picture[row * 24 + 0], '.');
+    EXPECT_EQ(picture[row * 24 + 1], row == 0 ? 'W' : row == 1 ? 'R' : '.');
+    EXPECT_EQ(picture[row * 24 + 2], row == 4 ? 'R' : row == 6 ? 'W' : '.');
+    EXPECT_EQ(picture[row * 24 + 3], 'R');
+  }
+}
+
+// What must hold whenever a load does not happen: the board, the score and the snapshot.
+void ExpectNothingLoaded(CommandFixture& f, const std::vector<uint8_t>& pixels,
+                         const BoardSnapshot& snapshot, std::string_view message) {
+  EXPECT_EQ(test::FirstDifference(f.Pixels(), pixels), "");
+  EXPECT_EQ(f.game.snapshot.slots, snapshot.slots);
+  EXPECT_EQ(f.game.BoardNumber, 5);
+  EXPECT_EQ(f.host.Count("bell"), 2);
+  EXPECT_FALSE(f.host.Has("print 2 5 "));
+  EXPECT_FALSE(f.host.Has("GAME RESTORED"));
+  const int shown = f.host.IndexOf("print 2 46 \"" + std::string(message) + "\"");
+  ASSERT_GE(shown, 0);
+  EXPECT_EQ(f.host.trace[shown - 1], "print 2 40 \"" + std::string(40, ' ') + "\"");
+  EXPECT_EQ(f.host.trace.back(), "print 2 46 \"" + std::string(34, ' ') + "\"");
+}
+
+TEST(LoadGameTest, NoFileSaysSoAndChangesNothing) {
+  InTempDirectory directory;
+  CommandFixture f;
+  f.Draw(kKnownPosition);
+  TakeSnapshot(f.game.board, f.game.snapshot);
+  f.Draw(kOtherPosition);
+  const std::vector<uint8_t> pixels = f.Pixels();
+  const BoardSnapshot snapshot = f.game.snapshot;
+  const uint32_t start = f.host.Ticks();
+  EXPECT_EQ(Load(f), State::kPlayerTurn);
+  ExpectNothingLoaded(f, pixels, snapshot, "NO GAME SAVED ON DISK");
+  EXPECT_GE(f.host.Ticks() - start, 71u);  // four seconds
+}
+
+TEST(LoadGameTest, ADamagedFileSaysSoAndChangesNothing) {
+  InTempDirectory directory;
+  std::string too_large = kEmptyColumns + " 3 \r\n";
+  too_large.resize(64 * 1024 + 1, ' ');
+  const std::pair<const char*, std::string> cases[] = {
+      {"ends inside the columns", Repeat(22, "BBBBBBBBBBBBBB")},
+      {"no number", kEmptyColumns},
+      {"a number beyond 16 bits", kEmptyColumns + " 40000 \r\n"},
+      {"not a number", kEmptyColumns + " three \r\n"},
+      {"larger than 64 KiB", too_large},
+  };
+  for (const auto& [name, bytes] : cases) {
+    SCOPED_TRACE(name);
+    WriteFile("KELVAR.GM", bytes);
+    CommandFixture f(2);
+    f.Draw(kKnownPosition);
+    TakeSnapshot(f.game.board, f.game.snapshot);
+    f.Draw(kOtherPosition);
+    const std::vector<uint8_t> pixels = f.Pixels();
+    const BoardSnapshot snapshot = f.game.snapshot;
+    EXPECT_EQ(Load(f), State::kPlayerTurn);
+    ExpectNothingLoaded(f, pixels, snapshot, "SAVED GAME IS DAMAGED");
+    EXPECT_TRUE(f.machine.mouse.Visible());
+    EXPECT_EQ(ReadFile("KELVAR.GM"), bytes);
+  }
+}
+
+TEST(LoadGameTest, AnswerNChangesNothing) {
+  InTempDirectory directory;
+  WriteFile("KELVAR.GM", kEmptyColumns + " 3 \r\n");
+  CommandFixture f;
+  f.Draw(kOtherPosition);
+  const std::vector<uint8_t> pixels = f.Pixels();
+  f.host.Type("n");
+  EXPECT_EQ(LoadGame(f.game), State::kPlayerTurn);
+  EXPECT_EQ(test::FirstDifference(f.Pixels(), pixels), "");
+  EXPECT_EQ(f.host.trace.back(), "print 2 40 \"" + std::string(40, ' ') + "\"");
+}
+
+// The save runs in a child process, so that it can lose rights the test itself keeps.
+// Returns 0 when the save said it failed, as the player must be told.
+int SaveInChild(const std::function<void()>& restrict_child) {
+  const pid_t child = fork();
+  if (child == 0) {
+    restrict_child();
+    CommandFixture f;
+    f.Draw(kKnownPosition);
+    f.host.Type("y");
+    const bool refused = SaveGame(f.game) == State::kPlayerTurn &&
+                         f.host.Has("print 2 46 \"CANNOT SAVE GAME TO DISK\"") &&
+                         !f.host.Has("GAME SAVED") && f.host.Count("bell") == 2 &&
+                         f.host.trace.back() == "print 2 46 \"" + std::string(34, ' ') + "\"";
+    _exit(refused ? 0 : 1);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+const std::string kEarlierGame = kEmptyColumns + " 2 \r\n";
+
+TEST(SaveGameFailureTest, AReadOnlyDirectoryKeepsTheEarlierGame) {
+  InTempDirectory directory;
+  WriteFile("KELVAR.GM", kEarlierGame);
+  fs::permissions(".", fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                           fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+  // Root writes into any directory, so the child saves as an ordinary user.
+  EXPECT_EQ(SaveInChild([] {
+              if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(3);
+            }),
+            0);
+  EXPECT_EQ(ReadFile("KELVAR.GM"), kEarlierGame);
+  EXPECT_FALSE(fs::exists("KELVAR.GM.tmp"));
+}
+
+TEST(SaveGameFailureTest, ADiskThatFillsUpHalfWayKeepsTheEarlierGame) {
+  InTempDirectory directory;
+  WriteFile("KELVAR.GM", kEarlierGame);
+  // The file size limit stops the write after 100 bytes, as a full disk would.
+  EXPECT_EQ(SaveInChild([] {
+              signal(SIGXFSZ, SIG_IGN);
+              const rlimit limit{100, 100};
+              if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(3);
+            }),
+            0);
+  EXPECT_EQ(ReadFile("KELVAR.GM"), kEarlierGame);
+  EXPECT_FALSE(fs::exists("KELVAR.GM.tmp"));
+}
+
+TEST(SaveGameFailureTest, ADirectoryInThePlaceOfTheFileIsLeftAlone) {
+  InTempDirectory directory;
+  fs::create_directory("KELVAR.GM");
+  WriteFile("KELVAR.GM/keep", "x");
+  EXPECT_EQ(SaveInChild([] {}), 0);
+  EXPECT_TRUE(fs::is_directory("KELVAR.GM"));
+  EXPECT_EQ(ReadFile("KELVAR.GM/keep"), "x");
+  EXPECT_FALSE(fs::exists("KELVAR.GM.tmp"));
+}
+
+}  // namespace
+}  // namespace kelvara
