@@ -275,6 +275,7 @@ std::optional<State> LoadGame(Game& game) {
     return State::kPlayerTurn;
   }
   if (!FileExists(kSavedGameName)) return NoGameSaved(game);
+  if (g_before_saved_game_read != nullptr) g_before_saved_game_read();
   // The whole file is read and checked before the board is touched.
   FileRead read = ReadSavedGameFile();
   if (!read.opened) return NoGameSaved(game);
