@@ -92,7 +92,7 @@ FlowRun RunFlow(std::string_view script, const FlowSettings& settings) {
       host.SetInputWaitHook([&settings, &game] { settings.at_input_wait(game); });
     }
     run.status = RunProgram(game);
-    run.trace = host.Trace();
+    run.trace = host.TakeTrace();
     const uint8_t* pixels = machine.screen.Pixels();
     run.final_attributes.assign(pixels, pixels + kScreenWidth * kScreenHeight);
   }

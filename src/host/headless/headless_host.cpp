@@ -49,9 +49,13 @@ uint64_t HeadlessHost::DueTick() const { return last_input_tick_ + waited_.value
 
 void HeadlessHost::WaitForTick() {
   ++ticks_;
-  // Input after a wait is typed when its time comes, whatever the game is doing then.
-  while (const ScriptLine* line = NextAction()) {
-    if (!waited_ || ticks_ < DueTick() || TakenAtInputWait(*line)) break;
+  // Input after a wait is typed when its time comes, whatever the game is doing then; a wait
+  // at the end of the script ends the run when its time comes.
+  while (true) {
+    const ScriptLine* line = NextAction();
+    if (!waited_ || ticks_ < DueTick()) break;
+    if (line == nullptr) EndOfScript();
+    if (TakenAtInputWait(*line)) break;
     Run(*line);
   }
 }
@@ -64,15 +68,17 @@ void HeadlessHost::WaitForInput() {
     if (machine_->keyboard.Size() != keys || machine_->mouse.Version() != mouse) return;
   }
   const ScriptLine* line = NextAction();
-  if (line == nullptr) {
-    Log("end of script");
-    throw ProgramEnd{0};
-  }
   if (waited_ && ticks_ < DueTick()) {
     ticks_ =
         static_cast<uint32_t>(std::min<uint64_t>(DueTick(), std::numeric_limits<uint32_t>::max()));
   }
+  if (line == nullptr) EndOfScript();
   Run(*line);
+}
+
+void HeadlessHost::EndOfScript() {
+  Log("end of script");
+  throw ProgramEnd{0};
 }
 
 void HeadlessHost::Run(const ScriptLine& line) {

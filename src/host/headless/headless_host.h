@@ -9,6 +9,7 @@
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "host/headless/script.h"
@@ -37,6 +38,7 @@ class HeadlessHost : public Host {
   // Advances one tick at once and types the timed script input that has come due.
   void WaitForTick() override;
   // Hands the game the next script line; throws ProgramEnd{0} when the script is used up.
+  // Time moves on to the line's moment when a wait comes before it.
   void WaitForInput() override;
 
   void OnPrint(int row, int column, std::string_view text) override;
@@ -55,11 +57,14 @@ class HeadlessHost : public Host {
 
   // Every trace line so far, each starting with its tick, e.g. `120 print 2 40 "SOUND IS OFF"`.
   [[nodiscard]] const std::vector<std::string>& Trace() const { return trace_; }
+  // The trace lines handed over; the host keeps none.
+  [[nodiscard]] std::vector<std::string> TakeTrace() { return std::move(trace_); }
 
  private:
   [[nodiscard]] const ScriptLine* NextAction();
   [[nodiscard]] uint64_t DueTick() const;
   void Run(const ScriptLine& line);
+  [[noreturn]] void EndOfScript();
   void Log(std::string_view event);
 
   HeadlessOptions options_;
