@@ -4,7 +4,6 @@ namespace kelvara {
 
 namespace {
 
-constexpr int kTableSize = 51;
 constexpr int kFirstX = 30;
 constexpr int kFirstY = 25;
 constexpr int kCellWidth = 25;
@@ -19,12 +18,6 @@ constexpr int kLeftLineX = 29;
 constexpr int kRightLineX = 605;
 constexpr int kLinesTopY = 25;
 constexpr int kLinesBottomY = 179;
-
-// Indexes outside the table read as 0, like the unfilled entries, so no read can stray.
-int TableValue(const std::array<int16_t, kTableSize>& table, int index) {
-  if (index < 0 || index >= kTableSize) return 0;
-  return table[index];
-}
 
 Image& TileSlot(Board& board, Tile tile) { return board.tiles[static_cast<int>(tile)]; }
 
@@ -82,30 +75,10 @@ void BuildFlashTile(Board& board) {
 
 }  // namespace
 
-CellState CellStateOf(int probe_attribute) {
-  switch (probe_attribute) {
-    case kEmptyColour:
-      return CellState::kEmpty;
-    case kRedColour:
-      return CellState::kRed;
-    case kWhiteColour:
-      return CellState::kWhite;
-    case kBlockedColour:
-      return CellState::kBlocked;
-    default:
-      return CellState::kOther;
-  }
-}
-
-CellState ReadCell(const Board& board, int column, int row) {
-  return CellStateOf(board.screen.ReadPixel(TableValue(board.ColumnX, column) + 1,
-                                            TableValue(board.RowY, row) + 1));
-}
-
 void PlaceTile(Board& board, Tile tile, int column, int row) {
   const int inset = tile == Tile::kBlockedTile ? 1 : 0;
-  board.screen.PutImage(TableValue(board.ColumnX, column) + inset,
-                        TableValue(board.RowY, row) + inset, board.TileImage(tile));
+  board.screen.PutImage(TableEntry(board.ColumnX, column) + inset,
+                        TableEntry(board.RowY, row) + inset, board.TileImage(tile));
 }
 
 void DrawGrid(Board& board) {

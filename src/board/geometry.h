@@ -24,7 +24,20 @@ inline constexpr int kOutlineColour = 3;
 
 enum class CellState { kEmpty, kRed, kWhite, kBlocked, kOther };
 
-[[nodiscard]] CellState CellStateOf(int probe_attribute);
+[[nodiscard]] constexpr CellState CellStateOf(int probe_attribute) {
+  switch (probe_attribute) {
+    case kEmptyColour:
+      return CellState::kEmpty;
+    case kRedColour:
+      return CellState::kRed;
+    case kWhiteColour:
+      return CellState::kWhite;
+    case kBlockedColour:
+      return CellState::kBlocked;
+    default:
+      return CellState::kOther;
+  }
+}
 
 enum class Tile {
   kEmptyTile,
@@ -40,22 +53,34 @@ inline constexpr int kTileCount = 7;
 // CellIndex = (column - 1) * 14 + row, 1..322, column-major.
 [[nodiscard]] constexpr int CellIndex(int column, int row) { return (column - 1) * kRows + row; }
 
+inline constexpr int kTableEntries = 51;  // entries 0..50 of ColumnX and RowY
+
 // The board's pixels, its coordinate tables and its tiles. ColumnX[1..24] and RowY[1..16]
 // are filled by the board construction; every other entry of 0..50 stays 0.
 struct Board {
   explicit Board(Screen& screen) : screen(screen) {}
 
   Screen& screen;
-  std::array<int16_t, 51> ColumnX{};
-  std::array<int16_t, 51> RowY{};
+  std::array<int16_t, kTableEntries> ColumnX{};
+  std::array<int16_t, kTableEntries> RowY{};
   std::array<Image, kTileCount> tiles{};
 
   [[nodiscard]] const Image& TileImage(Tile tile) const { return tiles[static_cast<int>(tile)]; }
 };
 
+// A coordinate table's entry; an index outside 0..50 reads 0 like the unfilled entries, so
+// no index can read past the table.
+[[nodiscard]] inline int TableEntry(const std::array<int16_t, kTableEntries>& table, int index) {
+  return static_cast<unsigned>(index) < static_cast<unsigned>(kTableEntries) ? table[index] : 0;
+}
+
 // ReadPixel at (ColumnX[column] + 1, RowY[row] + 1) mapped to a CellState. Indexes outside
-// the filled entries read table value 0, as the capture scan's off-grid steps expect.
-[[nodiscard]] CellState ReadCell(const Board& board, int column, int row);
+// the filled entries read table value 0, as the capture scan's off-grid steps expect; so do
+// indexes outside the tables. Inline: the capture scan calls it at every step.
+[[nodiscard]] inline CellState ReadCell(const Board& board, int column, int row) {
+  return CellStateOf(board.screen.ReadPixel(TableEntry(board.ColumnX, column) + 1,
+                                            TableEntry(board.RowY, row) + 1));
+}
 // PutImage of the tile at (X, Y) of the cell, or (X + 1, Y + 1) for BlockedTile.
 void PlaceTile(Board& board, Tile tile, int column, int row);
 // EmptyTile on every cell, columns outermost, then the two outer lines.
