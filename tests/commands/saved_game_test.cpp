@@ -287,7 +287,10 @@ TEST(LoadGameTest, AnswerNChangesNothing) {
 }
 
 // The save runs in a child process, so that it can lose rights the test itself keeps.
-// Returns 0 when the save said it failed, as the player must be told.
+// Returns 0 when the save said it failed, as the player must be told, and kCannotRestrict
+// when the child could not be put in the situation the test needs.
+constexpr int kCannotRestrict = 3;
+
 int SaveInChild(const std::function<void()>& restrict_child) {
   const pid_t child = fork();
   if (child == 0) {
@@ -314,10 +317,11 @@ TEST(SaveGameFailureTest, AReadOnlyDirectoryKeepsTheEarlierGame) {
   fs::permissions(".", fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
                            fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
   // Root writes into any directory, so the child saves as an ordinary user.
-  EXPECT_EQ(SaveInChild([] {
-              if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(3);
-            }),
-            0);
+  const int result = SaveInChild([] {
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(kCannotRestrict);
+  });
+  if (result == kCannotRestrict) GTEST_SKIP() << "cannot save as an ordinary user here";
+  EXPECT_EQ(result, 0);
   EXPECT_EQ(ReadFile("KELVAR.GM"), kEarlierGame);
   EXPECT_FALSE(fs::exists("KELVAR.GM.tmp"));
 }
@@ -326,12 +330,13 @@ TEST(SaveGameFailureTest, ADiskThatFillsUpHalfWayKeepsTheEarlierGame) {
   InTempDirectory directory;
   WriteFile("KELVAR.GM", kEarlierGame);
   // The file size limit stops the write after 100 bytes, as a full disk would.
-  EXPECT_EQ(SaveInChild([] {
-              signal(SIGXFSZ, SIG_IGN);
-              const rlimit limit{100, 100};
-              if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(3);
-            }),
-            0);
+  const int result = SaveInChild([] {
+    signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{100, 100};
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(kCannotRestrict);
+  });
+  if (result == kCannotRestrict) GTEST_SKIP() << "cannot limit the file size here";
+  EXPECT_EQ(result, 0);
   EXPECT_EQ(ReadFile("KELVAR.GM"), kEarlierGame);
   EXPECT_FALSE(fs::exists("KELVAR.GM.tmp"));
 }
