@@ -157,6 +157,22 @@ TEST(LoadGameTest, LoadRightAfterSaveGivesBackTheBoardTheCountsAndTheCursor) {
   EXPECT_EQ(mouse.YMax(), 188);
 }
 
+TEST(LoadGameTest, TakeBackAfterALoadDrawsTheLoadedBoard) {
+  InTempDirectory directory;
+  CommandFixture f;
+  f.Draw(kKnownPosition);
+  Save(f);
+  const std::string loaded = f.Picture();
+  f.Draw(kOtherPosition);
+  TakeSnapshot(f.game.board, f.game.snapshot);
+  f.game.TakeBackAllowed = 1;
+  Load(f);
+  EXPECT_EQ(f.game.TakeBackAllowed, 1);
+  f.Draw(kOtherPosition);
+  TakeBack(f.game);
+  EXPECT_EQ(f.Picture(), loaded);
+}
+
 TEST(LoadGameTest, AGameOfLayoutThreeShowsItsBlackAreasAndIsSavedAsThree) {
   InTempDirectory directory;
   // Blocked cells under layout 3's areas, as the game itself would have saved them.
