@@ -1,0 +1,140 @@
+// The kelvara binary's command line: what it accepts, what it refuses, and what a headless run
+// writes.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "host/headless/png.h"
+#include "host/picture.h"
+#include "support/flow_run.h"
+
+namespace kelvara {
+namespace {
+
+struct Result {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+std::string Slurp(const std::filesystem::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+class CommandLineTest : public testing::Test {
+ protected:
+  // Runs the binary in the temporary directory with a shell-quoted argument string.
+  Result Run(const std::string& arguments, const std::string& input = "",
+             const std::string& environment = "") {
+    const std::filesystem::path in = dir_.path() / "stdin";
+    std::ofstream(in) << input;
+    const std::string command = "cd '" + dir_.path().string() + "' && " + environment +
+                                " timeout 20 " + KELVARA_BINARY + " " + arguments +
+                                " <stdin >stdout 2>stderr";
+    const int raw = std::system(command.c_str());
+    Result result;
+    result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    result.out = Slurp(dir_.path() / "stdout");
+    result.err = Slurp(dir_.path() / "stderr");
+    return result;
+  }
+  std::filesystem::path Path(const std::string& name) const { return dir_.path() / name; }
+
+  test::TempDir dir_;
+};
+
+TEST_F(CommandLineTest, BadOptionsAreOneLineErrorsWithStatusTwo) {
+  struct Case {
+    std::string arguments;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"--headless --frobnicate", "unknown option \"--frobnicate\""},
+      {"--headless extra", "unknown option \"extra\""},
+      {"--headless --time 25:00:00", "--time needs HH:MM:SS, not \"25:00:00\""},
+      {"--headless --time 12:00", "--time needs HH:MM:SS"},
+      {"--headless --time", "--time needs a value"},
+      {"--headless --script", "--script needs a value"},
+      {"--headless --trace=", "--trace needs a file name"},
+      {"--headless --no-mouse=1", "--no-mouse takes no value"},
+      {"--headless --script missing.txt", "cannot read missing.txt"},
+      {"--headless --trace no/such/dir/trace.txt", "cannot write no/such/dir/trace.txt"},
+      {"--headless --record input.txt", "--record is for the window"},
+      {"--script input.txt", "--script needs --headless"},
+      {"--screenshot x.png", "--screenshot needs --headless"},
+  };
+  for (const Case& c : cases) {
+    const Result result = Run(c.arguments);
+    EXPECT_EQ(result.status, 2) << c.arguments;
+    EXPECT_EQ(result.err.rfind("kelvara: ", 0), 0u) << c.arguments << ": " << result.err;
+    EXPECT_NE(result.err.find(c.message), std::string::npos) << c.arguments << ": " << result.err;
+    EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+    EXPECT_TRUE(result.out.empty()) << c.arguments << " ran: " << result.out;
+  }
+}
+
+TEST_F(CommandLineTest, AMalformedScriptLineStopsTheRunBeforeItStarts) {
+  std::ofstream(Path("input.txt")) << "key h\n\nclick 700 10\n";
+  Result result = Run("--headless --script input.txt --trace -");
+  EXPECT_EQ(result.status, 2);
+  EXPECT_EQ(result.err,
+            "kelvara: input.txt: script line 3: X must be a whole number from 0 to "
+            "639, not \"700\"\n");
+  EXPECT_TRUE(result.out.empty()) << "nothing ran";
+
+  result = Run("--headless --script - --trace -", "key h\nwiat 3\n");
+  EXPECT_EQ(result.status, 2);
+  EXPECT_NE(result.err.find("standard input: script line 2"), std::string::npos) << result.err;
+}
+
+TEST_F(CommandLineTest, HelpListsEveryOptionOfBothHostsAndVersionTheVersion) {
+  const Result help = Run("--help");
+  EXPECT_EQ(help.status, 0);
+  for (const char* option : {"--headless", "--no-mouse", "--time", "--record", "--script",
+                             "--trace", "--dump", "--screenshot", "--help", "--version"}) {
+    EXPECT_NE(help.out.find(option), std::string::npos) << option;
+  }
+  const Result version = Run("--version");
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out, "kelvara 1.0.0\n");
+}
+
+TEST_F(CommandLineTest, AHeadlessRunWritesItsTraceDumpAndScreenshot) {
+  const Result result =
+      Run("--headless --no-mouse --time 09:30:00 --script - --trace trace.txt --dump screen.bin "
+          "--screenshot screen.png",
+          "# nothing but a comment\n");
+  EXPECT_EQ(result.status, 0) << result.err;
+  const std::string trace = Slurp(Path("trace.txt"));
+  EXPECT_EQ(trace.rfind("0 mode graphics\n", 0), 0u) << trace;
+  EXPECT_NE(trace.find(" end of script\n"), std::string::npos);
+  EXPECT_TRUE(trace.ends_with(" exit 0\n")) << trace;
+  EXPECT_EQ(std::filesystem::file_size(Path("screen.bin")), 128000u);
+  int width = 0;
+  int height = 0;
+  const std::vector<uint32_t> png = ReadPng(Path("screen.png").string(), &width, &height);
+  EXPECT_EQ(width, 640);
+  EXPECT_EQ(height, 200);
+  const std::string dump = Slurp(Path("screen.bin"));
+  for (std::size_t i = 0; i < png.size(); i += 997) {
+    const int attribute = static_cast<uint8_t>(dump[i]);
+    EXPECT_EQ(png[i], attribute == 0 ? 0x0000AAu : PaletteRgb(attribute)) << i;
+  }
+}
+
+TEST_F(CommandLineTest, WithoutADisplayTheWindowFailsWithAHint) {
+  const Result result =
+      Run("--no-mouse", "", "env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=x11,wayland");
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.err.rfind("kelvara: cannot open a window: ", 0), 0u) << result.err;
+  EXPECT_TRUE(result.err.ends_with("; try --headless\n")) << result.err;
+}
+
+}  // namespace
+}  // namespace kelvara

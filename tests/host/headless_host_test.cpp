@@ -1,0 +1,197 @@
+#include "host/headless/headless_host.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "device/machine.h"
+
+namespace kelvara {
+namespace {
+
+// A machine on the headless host, driven by calling the device's waits directly.
+struct Headless {
+  explicit Headless(std::string_view script, bool mouse = true)
+      : host(Options(script, mouse, &out)), machine(host) {}
+
+  static HeadlessOptions Options(std::string_view script, bool mouse, std::ostream* out) {
+    HeadlessOptions options;
+    options.script = ParseScript(script);
+    options.mouse = mouse;
+    options.trace = out;
+    return options;
+  }
+
+  // The trace lines that contain the text.
+  std::vector<std::string> Lines(std::string_view text) const {
+    std::vector<std::string> found;
+    for (const std::string& line : host.Trace()) {
+      if (line.find(text) != std::string::npos) found.push_back(line);
+    }
+    return found;
+  }
+
+  std::ostringstream out;
+  HeadlessHost host;
+  Machine machine;
+};
+
+using Lines = std::vector<std::string>;
+
+TEST(HeadlessHostTest, WaitForTickAdvancesVirtualTimeAndTheTimeOfDay) {
+  HeadlessOptions options;
+  options.time_of_day_seconds = 23 * 3600 + 59 * 60 + 59;
+  HeadlessHost host(options);
+  EXPECT_EQ(host.TickCount(), 0u);
+  EXPECT_EQ(host.TimeOfDaySeconds(), 86399);
+  for (int i = 0; i < 18; ++i) host.WaitForTick();
+  EXPECT_EQ(host.TickCount(), 18u);
+  EXPECT_EQ(host.TickTime(), 18.0);
+  EXPECT_EQ(host.TimeOfDaySeconds(), 86399) << "18 ticks are just under a second";
+  host.WaitForTick();
+  EXPECT_EQ(host.TimeOfDaySeconds(), 0) << "19 ticks pass a second, and midnight";
+}
+
+TEST(HeadlessHostTest, MouseButtonsFollowTheOption) {
+  EXPECT_EQ(HeadlessHost(HeadlessOptions{}).MouseButtons(), 2);
+  HeadlessOptions options;
+  options.mouse = false;
+  EXPECT_EQ(HeadlessHost(options).MouseButtons(), 0);
+}
+
+TEST(HeadlessHostTest, KeysWithoutAWaitComeOneAtEachInputWait) {
+  Headless run("key a\nkey B\n");
+  run.machine.clock.WaitTicks(5);
+  EXPECT_FALSE(run.machine.keyboard.HasKey()) << "untimed keys wait for the game to ask";
+  run.machine.keyboard.WaitAnyKey();
+  EXPECT_EQ(run.Lines("key"), (Lines{"5 key 97 30"}));
+  EXPECT_FALSE(run.machine.keyboard.HasKey());
+  run.machine.keyboard.WaitAnyKey();
+  EXPECT_EQ(run.Lines("key"), (Lines{"5 key 97 30", "5 key 66 48"}));
+  EXPECT_THROW(run.machine.keyboard.WaitAnyKey(), ProgramEnd);
+  EXPECT_EQ(run.host.Trace().back(), "5 end of script");
+}
+
+TEST(HeadlessHostTest, KeysAfterAWaitAreTypedOnTimeWhateverTheGameDoes) {
+  Headless run("key a\nwait 5\nkey b\nwait 3\nkey c\nwait 20\nkey d\n");
+  run.machine.keyboard.WaitAnyKey();  // a at tick 0
+  run.machine.clock.WaitTicks(10);    // b is typed at 5 and c at 8 during this wait
+  EXPECT_EQ(run.machine.keyboard.Size(), 2u);
+  run.machine.keyboard.WaitAnyKey();
+  run.machine.keyboard.WaitAnyKey();
+  // d is due 20 ticks after c: the wait for input moves time on to it.
+  run.machine.keyboard.WaitAnyKey();
+  EXPECT_EQ(run.Lines("key"),
+            (Lines{"0 key 97 30", "10 key 98 48", "10 key 99 46", "28 key 100 32"}));
+}
+
+TEST(HeadlessHostTest, AWaitAtTheEndEndsTheRunWhenItComesDue) {
+  Headless run("key a\nwait 7\n");
+  run.machine.keyboard.WaitAnyKey();
+  run.machine.clock.WaitTicks(6);
+  EXPECT_THROW(run.machine.clock.WaitTicks(5), ProgramEnd);
+  EXPECT_EQ(run.host.Trace().back(), "7 end of script");
+}
+
+TEST(HeadlessHostTest, AFullKeyboardBufferDropsTheKey) {
+  std::string script = "wait 1\n";
+  for (int i = 0; i < 20; ++i) script += "wait 0\nkey x\n";
+  Headless run(script);
+  run.machine.clock.WaitTicks(1);
+  EXPECT_EQ(run.machine.keyboard.Size(), kKeyBufferSize);
+}
+
+TEST(HeadlessHostTest, AClickMovesThePointerWithinTheLimitsThenPresses) {
+  Headless run("click 600 150 right\nclick 5 5\n");
+  run.machine.mouse.Reset();
+  run.machine.mouse.MouseSetLimits(10, 20, 500, 100);
+  KeyEvent event = run.machine.keyboard.WaitKeyOrMouse(1);
+  EXPECT_EQ(event.right_presses, 1);
+  EXPECT_EQ(event.left_presses, 0);
+  event = run.machine.keyboard.WaitKeyOrMouse(1);
+  EXPECT_EQ(event.left_presses, 1);
+  EXPECT_EQ(run.Lines("mouse"), (Lines{"0 mouse 0 1 500 100", "0 mouse 1 0 10 20"}));
+}
+
+TEST(HeadlessHostTest, WithoutAMouseAClickDoesNothing) {
+  Headless run("click 100 100\nkey a\n", /*mouse=*/false);
+  run.machine.mouse.Reset();
+  const KeyEvent event = run.machine.keyboard.WaitKeyOrMouse(1);
+  EXPECT_EQ(event.character, 'a');
+  EXPECT_TRUE(run.Lines("mouse").empty());
+}
+
+TEST(HeadlessHostTest, ScreenshotsAndDumpsWaitForTheGameToAskForInput) {
+  Headless run("wait 2\ndump /dev/null\nkey a\n");
+  run.machine.clock.WaitTicks(5);
+  EXPECT_FALSE(run.machine.keyboard.HasKey()) << "the key after a dump waits for the dump";
+  run.machine.keyboard.WaitAnyKey();
+  EXPECT_EQ(run.Lines("key"), (Lines{"5 key 97 30"}));
+}
+
+TEST(HeadlessHostTest, InputFromTheHookServesThatWait) {
+  Headless run("key b\n");
+  int calls = 0;
+  run.host.SetInputWaitHook([&] {
+    if (calls++ == 0) run.machine.keyboard.Push({'a', 30});
+  });
+  run.machine.keyboard.WaitAnyKey();
+  run.machine.keyboard.WaitAnyKey();
+  EXPECT_THROW(run.machine.keyboard.WaitAnyKey(), ProgramEnd);
+  EXPECT_EQ(calls, 3);
+  EXPECT_EQ(run.Lines("key"), (Lines{"0 key 97 30", "0 key 98 48"}));
+}
+
+TEST(HeadlessHostTest, TraceLinesHaveTheirTickAndTheirFixedForm) {
+  Headless run("");
+  Host& host = run.host;
+  host.OnMode(true);
+  host.OnColours(13, 1);
+  host.WaitForTick();
+  host.OnPrint(5, 28, "KELVARA \"X\"");
+  host.OnTone(100, 0.2);
+  host.OnTone(440, 1.0);
+  host.OnTone(300, 0.30000000000000004);
+  host.WaitForTick();
+  host.OnBell();
+  host.OnTune();
+  host.OnKey(0, 72);
+  host.OnMouse(2, 0, 639, 199);
+  host.OnMode(false);
+  host.OnExit(0);
+  const Lines expected = {
+      "0 mode graphics",
+      "0 colours 13 1",
+      "1 print 5 28 \"KELVARA \"X\"\"",
+      "1 tone 100 0.2",
+      "1 tone 440 1",
+      "1 tone 300 0.30000000000000004",
+      "2 bell",
+      "2 tune",
+      "2 key 0 72",
+      "2 mouse 2 0 639 199",
+      "2 mode text",
+      "2 exit 0",
+  };
+  EXPECT_EQ(run.host.Trace(), expected);
+  std::string written;
+  for (const std::string& line : expected) written += line + "\n";
+  EXPECT_EQ(run.out.str(), written) << "the trace file gets the same lines";
+}
+
+TEST(HeadlessHostTest, ParsesTheTimeOfDay) {
+  EXPECT_EQ(ParseTimeOfDay("12:00:00"), 43200);
+  EXPECT_EQ(ParseTimeOfDay("00:00:00"), 0);
+  EXPECT_EQ(ParseTimeOfDay("23:59:59"), 86399);
+  EXPECT_EQ(ParseTimeOfDay("9:05:07"), 9 * 3600 + 5 * 60 + 7);
+  for (std::string_view bad :
+       {"", "24:00:00", "12:60:00", "12:00:60", "12:00", "12:00:00:00", "-1:00:00", "+1:00:00",
+        "012:00:00", "12:00:00 ", "ab:cd:ef", "12::00"}) {
+    EXPECT_FALSE(ParseTimeOfDay(bad).has_value()) << bad;
+  }
+}
+
+}  // namespace
+}  // namespace kelvara

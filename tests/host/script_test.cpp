@@ -1,0 +1,126 @@
+#include "host/headless/script.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace kelvara {
+namespace {
+
+TEST(ScriptTest, ReadsEveryKindOfLineAndSkipsComments) {
+  const std::vector<ScriptLine> lines = ParseScript(
+      "# a comment\n"
+      "\n"
+      "key h   # call heads\r\n"
+      "  click 639 199 right\n"
+      "click 0 0\n"
+      "move 10 20\n"
+      "wait 36\n"
+      "screenshot  shots/the board.png \n"
+      "dump board.bin");
+  ASSERT_EQ(lines.size(), 7u);
+  EXPECT_EQ(lines[0].kind, ScriptKind::kKey);
+  EXPECT_EQ(lines[0].number, 3);
+  EXPECT_EQ(lines[0].key.character, 'h');
+  EXPECT_EQ(lines[0].key.scan, 35);
+  EXPECT_EQ(lines[1].kind, ScriptKind::kClick);
+  EXPECT_EQ(lines[1].x, 639);
+  EXPECT_EQ(lines[1].y, 199);
+  EXPECT_EQ(lines[1].button, 1);
+  EXPECT_EQ(lines[2].button, 0) << "a click is a left click unless it says right";
+  EXPECT_EQ(lines[3].kind, ScriptKind::kMove);
+  EXPECT_EQ(lines[3].x, 10);
+  EXPECT_EQ(lines[3].y, 20);
+  EXPECT_EQ(lines[4].kind, ScriptKind::kWait);
+  EXPECT_EQ(lines[4].ticks, 36u);
+  EXPECT_EQ(lines[5].kind, ScriptKind::kScreenshot);
+  EXPECT_EQ(lines[5].file, "shots/the board.png");
+  EXPECT_EQ(lines[6].kind, ScriptKind::kDump);
+  EXPECT_EQ(lines[6].number, 9);
+  EXPECT_EQ(lines[6].file, "board.bin");
+}
+
+TEST(ScriptTest, HashIsAKeyWhereAKeyIsExpected) {
+  const std::vector<ScriptLine> lines = ParseScript("key #\nkey #  # the hash key\n");
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[1].key.character, '#');
+  EXPECT_EQ(lines[1].key.scan, 4);
+}
+
+TEST(ScriptTest, MalformedLinesNameTheirLineNumber) {
+  struct Case {
+    std::string line;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"jump 1 2", "unknown command \"jump\""},
+      {"Key a", "unknown command \"Key\""},
+      {"key", "key needs a key"},
+      {"key foo", "unknown key \"foo\""},
+      {"key a b", "unexpected \"b\""},
+      {"key f13", "unknown key"},
+      {"key alt+", "unknown key"},
+      {"key ctrl+up", "unknown key"},
+      {"click 10", "click needs X and Y"},
+      {"click 640 10", "X must be"},
+      {"click -1 10", "X must be"},
+      {"click 10 200", "Y must be"},
+      {"click 1x 10", "X must be"},
+      {"click 1 2 middle", "left or right"},
+      {"click 1 2 left 3", "unexpected \"3\""},
+      {"move 1 2 left", "unexpected \"left\""},
+      {"move 5", "move needs X and Y"},
+      {"wait", "wait needs"},
+      {"wait -3", "wait needs"},
+      {"wait 2.5", "wait needs"},
+      {"wait 99999999999", "wait needs"},
+      {"screenshot", "screenshot needs a file name"},
+      {"dump   ", "dump needs a file name"},
+  };
+  for (const Case& c : cases) {
+    try {
+      (void)ParseScript("# first\n\nkey a\n" + c.line + "\nkey b\n");
+      ADD_FAILURE() << "no error for \"" << c.line << "\"";
+    } catch (const ScriptError& error) {
+      EXPECT_EQ(error.line(), 4) << c.line;
+      const std::string what = error.what();
+      EXPECT_EQ(what.rfind("script line 4: ", 0), 0u) << what;
+      EXPECT_NE(what.find(c.message), std::string::npos) << c.line << " gave: " << what;
+    }
+  }
+}
+
+TEST(ScriptTest, KeysAreTypedAsOnAUsKeyboard) {
+  struct Case {
+    std::string name;
+    int character;
+    int scan;
+  };
+  const Case cases[] = {
+      {"a", 'a', 30},       {"A", 'A', 30},     {"q", 'q', 16},  {"P", 'P', 25},
+      {"m", 'm', 50},       {"z", 'z', 44},     {"1", '1', 2},   {"0", '0', 11},
+      {"!", '!', 2},        {"@", '@', 3},      {")", ')', 11},  {"-", '-', 12},
+      {"+", '+', 13},       {"[", '[', 26},     {"}", '}', 27},  {";", ';', 39},
+      {"\"", '"', 40},      {"`", '`', 41},     {"~", '~', 41},  {"\\", '\\', 43},
+      {"|", '|', 43},       {",", ',', 51},     {">", '>', 52},  {"?", '?', 53},
+      {"space", ' ', 57},   {"enter", 13, 28},  {"esc", 27, 1},  {"tab", 9, 15},
+      {"backspace", 8, 14}, {"up", 0, 72},      {"down", 0, 80}, {"left", 0, 75},
+      {"right", 0, 77},     {"home", 0, 71},    {"end", 0, 79},  {"pgup", 0, 73},
+      {"pgdn", 0, 81},      {"ins", 0, 82},     {"del", 0, 83},  {"f1", 0, 59},
+      {"f10", 0, 68},       {"f11", 0, 87},     {"F12", 0, 88},  {"Enter", 13, 28},
+      {"alt+x", 0, 45},     {"alt+Q", 0, 16},   {"ALT+1", 0, 2}, {"ctrl+c", 3, 46},
+      {"ctrl+A", 1, 30},    {"ctrl+[", 27, 26},
+  };
+  for (const Case& c : cases) {
+    const std::optional<Key> key = KeyForName(c.name);
+    ASSERT_TRUE(key.has_value()) << c.name;
+    EXPECT_EQ(key->character, c.character) << c.name;
+    EXPECT_EQ(key->scan, c.scan) << c.name;
+  }
+  for (std::string_view unknown : {"", "xy", "f0", "f13", "alt+space", "ctrl+", "\x80", "\x01"}) {
+    EXPECT_FALSE(KeyForName(unknown).has_value()) << unknown;
+  }
+}
+
+}  // namespace
+}  // namespace kelvara
