@@ -1,6 +1,12 @@
 // The headless host: virtual time, scripted input, a trace of what the game printed and
 // played, and screen dumps. A whole game runs in milliseconds, and from a fixed time of day
 // every random draw comes out the same, so tests and bug reports can replay a session.
+//
+// How the script meets the game: a key, click or move line is handed over when the game next
+// waits for input, one line per wait. After `wait N` the next one is typed N ticks after the
+// input before it, whatever the game is doing then (during an animation too), and a wait at the
+// end of the script ends the run when it comes due. Screenshots and dumps are taken when the
+// game waits for input, and the lines after them wait for that.
 #pragma once
 
 #include <cstdint>
@@ -51,8 +57,8 @@ class HeadlessHost : public Host {
   void OnMouse(int left, int right, int x, int y) override;
   void OnExit(int status) override;
 
-  // Called at the start of every WaitForInput. Input it puts into the keyboard or the mouse
-  // is taken as the input of that wait, and the script waits for the next one.
+  // Called at the start of every WaitForInput. A key it puts into the keyboard, or a pointer
+  // move, is taken as the input of that wait, and the script waits for the next one.
   void SetInputWaitHook(std::function<void()> hook) { input_wait_hook_ = std::move(hook); }
 
   // Every trace line so far, each starting with its tick, e.g. `120 print 2 40 "SOUND IS OFF"`.
