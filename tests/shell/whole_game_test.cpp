@@ -2,7 +2,7 @@
 // to the result, another game or the farewell screen and the exit.
 #include <gtest/gtest.h>
 
-#include <regex>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -23,12 +23,12 @@ struct Score {
 };
 
 Score LastScore(const FlowRun& run) {
-  static const std::regex kScore(R"re(print 2 5 " YOU: (\d+)     COMPUTER: (\d+) ")re");
   Score score;
   for (const std::string& event : run.Events()) {
-    std::smatch match;
-    if (std::regex_match(event, match, kScore)) {
-      score = {std::stoi(match[1]), std::stoi(match[2])};
+    Score read;
+    if (std::sscanf(event.c_str(), "print 2 5 \" YOU: %d     COMPUTER: %d \"", &read.red,
+                    &read.white) == 2) {
+      score = read;
     }
   }
   return score;
