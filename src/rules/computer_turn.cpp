@@ -57,7 +57,7 @@ void PlaceAndFlip(Game& game, Cell cell) {
   game.Tone(400, 0.3);
   game.m.clock.WaitSeconds(1);
   game.key_cursor.Reset();
-  (void)FlipCapturedRuns(game, cell.column, cell.row, CellState::kWhite);
+  FlipCapturedRuns(game, cell.column, cell.row, CellState::kWhite);
   game.Tone(400, 0.5);
   game.m.clock.WaitTicks(10);
   PlaceTile(board, Tile::kWhitePiece, cell.column, cell.row);

@@ -34,7 +34,8 @@ std::optional<Cell> CellAt(const Board& board, int x, int y) {
   return cell;
 }
 
-bool Occupied(int probe) {
+// Pieces, blocked cells and an outline colour cannot take a piece.
+bool Unplayable(int probe) {
   return probe == kRedColour || probe == kWhiteColour || probe == kOutlineColour ||
          probe == kBlockedColour;
 }
@@ -70,7 +71,7 @@ bool Place(Game& game) {
   Board& board = game.board;
   const int probe =
       game.m.screen.ReadPixel(board.ColumnX[cell->column] + 1, board.RowY[cell->row] + 1);
-  if (Occupied(probe)) {
+  if (Unplayable(probe)) {
     Refuse(game);
     return false;
   }
