@@ -99,6 +99,19 @@ std::optional<State> QuitCommand(Game& game) {
   return State::kFarewell;
 }
 
+namespace {
+
+// The game over has already hidden the pointer once more than it was shown, and game start
+// shows it only twice: hiding it again here would leave it one level short of visible for
+// the whole first turn of the next game. A new game starts from the pointer state of the
+// first one instead: hidden once, so that game start's two shows make it visible.
+void HidePointerOnce(Mouse& mouse) {
+  if (mouse.Visible()) mouse.MouseHide();
+  while (mouse.Level() < -1) mouse.MouseShow();
+}
+
+}  // namespace
+
 State NewGame(Game& game) {
   game.PlayerCanMove = 0;
   game.ComputerPassed = 0;
@@ -107,7 +120,7 @@ State NewGame(Game& game) {
   game.SidePairCount = 0;
   game.PrintAt(2, 40, std::string(30, ' '));
   if (game.MousePresent) {
-    game.m.mouse.MouseHide();
+    HidePointerOnce(game.m.mouse);
     game.m.mouse.MouseSetPosition(game.board.ColumnX[1], game.board.RowY[1]);
   }
   game.m.screen.ClearScreen();
