@@ -1,7 +1,8 @@
 #include "commands/boss_screen.h"
 
 #include <memory>
-#include <new>
+
+#include "commands/command_keys.h"
 
 namespace kelvara {
 
@@ -24,14 +25,8 @@ void ShowPrompt(Screen& screen) {
 }  // namespace
 
 std::optional<State> BossScreen(Game& game) {
-  // The board lives only on the screen: without a page to keep it in, the game stays in view.
-  std::unique_ptr<PageBuffer> page;
-  try {
-    page = std::make_unique<PageBuffer>();
-  } catch (const std::bad_alloc&) {
-    game.BeepIfSound();
-    return std::nullopt;
-  }
+  const std::unique_ptr<PageBuffer> page = NewPageOrBeep(game);
+  if (!page) return std::nullopt;
   Screen& screen = game.m.screen;
   game.MouseHideIfPresent();
   screen.SavePage(*page);

@@ -58,15 +58,18 @@ CommandTable MakeCommandTable() {
   }};
 }
 
-std::optional<State> OptionMenu(Game& game) {
-  // The board exists only on the screen, so without a page to keep it in the menu cannot open.
-  std::unique_ptr<PageBuffer> page;
+std::unique_ptr<PageBuffer> NewPageOrBeep(Game& game) {
   try {
-    page = std::make_unique<PageBuffer>();
+    return std::make_unique<PageBuffer>();
   } catch (const std::bad_alloc&) {
     game.BeepIfSound();
-    return std::nullopt;
+    return nullptr;
   }
+}
+
+std::optional<State> OptionMenu(Game& game) {
+  std::unique_ptr<PageBuffer> page = NewPageOrBeep(game);
+  if (!page) return std::nullopt;
   game.BeepIfSound();
   game.MouseHideIfPresent();
   game.m.screen.SavePage(*page);
