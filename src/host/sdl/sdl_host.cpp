@@ -1,9 +1,269 @@
 #include "host/sdl/sdl_host.h"
 
-namespace kelvara {
+#include <SDL.h>
 
-std::unique_ptr<Host> MakeSdlHost(const SdlHostOptions&) {
-  throw std::runtime_error("the window host is not built yet; use --headless");
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <ctime>
+#include <optional>
+
+#include "device/machine.h"
+#include "host/picture.h"
+#include "host/sdl/audio_out.h"
+#include "host/sdl/keys.h"
+#include "host/sdl/script_recorder.h"
+#include "host/sdl/window.h"
+
+namespace kelvara {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kSecondsPerDay = 86400;
+// The display adapter's blink: 16 frames on, 16 off, at 60 frames a second.
+constexpr double kBlinkPhasesPerSecond = 60.0 / 16;
+// Presents at most this often, so that a fast mouse does not make the window redraw at
+// the mouse's own rate.
+constexpr auto kPresentInterval = std::chrono::milliseconds(16);
+// The bell: the tone a PC's BIOS beeped with (divisor 1331), for an eighth of a second.
+constexpr int kBellHz = 896;
+constexpr double kBellTicks = 0.125 * kTicksPerSecond;
+
+int LocalTimeOfDay() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  return local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec;
+}
+
+int MillisecondsUntil(Clock::time_point when) {
+  const auto left = std::chrono::ceil<std::chrono::milliseconds>(when - Clock::now()).count();
+  return static_cast<int>(std::clamp<long long>(left, 0, 60'000));
+}
+
+bool HasBlinkingText(const Screen& screen) {
+  if (screen.Mode() != ScreenMode::kText) return false;
+  for (int row = 1; row <= kTextRows; ++row) {
+    for (int column = 1; column <= kTextColumns; ++column) {
+      if (screen.Cell(row, column).foreground >= 16) return true;
+    }
+  }
+  return false;
+}
+
+class SdlHost final : public Host {
+ public:
+  explicit SdlHost(const SdlHostOptions& options)
+      : start_(Clock::now()),
+        mouse_(options.mouse),
+        start_time_of_day_(options.time_of_day_seconds.value_or(LocalTimeOfDay())),
+        window_(),
+        audio_(start_) {
+    if (!options.record_file.empty()) {
+      recorder_.emplace(options.record_file, start_time_of_day_, mouse_);
+    }
+    // Keys come as key presses only: an input method left running could swallow them.
+    SDL_StopTextInput();
+  }
+
+  ~SdlHost() override = default;
+
+  void Attach(Machine& machine) override { machine_ = &machine; }
+
+  uint32_t TickCount() override { return static_cast<uint32_t>(TickTime()); }
+  double TickTime() override {
+    return std::chrono::duration<double>(Clock::now() - start_).count() * kTicksPerSecond;
+  }
+  // Whole seconds since the start go by the tick count, as in the headless host, so that a
+  // recorded session draws the same random numbers when it is replayed there.
+  int TimeOfDaySeconds() override {
+    const uint64_t elapsed = uint64_t{TickCount()} * 65536 / 1193182;
+    return static_cast<int>((start_time_of_day_ + elapsed) % kSecondsPerDay);
+  }
+  int MouseButtons() override { return mouse_ ? 2 : 0; }
+
+  void WaitForTick() override;
+  void WaitForInput() override;
+
+  void OnNote(const Note& note) override { audio_.Add(note); }
+  void OnBell() override {
+    const double now = TickTime();
+    audio_.Add(Note{now, now + kBellTicks, now + kBellTicks, kBellHz});
+  }
+
+ private:
+  [[nodiscard]] Clock::time_point TimeOfTick(double tick) const {
+    return start_ + std::chrono::duration_cast<Clock::duration>(
+                        std::chrono::duration<double>(tick * kSecondsPerTick));
+  }
+  [[nodiscard]] bool BlinkOn() const;
+  [[nodiscard]] std::optional<Clock::time_point> NextBlink() const;
+  // Sleeps until an event comes or the deadline passes, then handles every waiting event.
+  // Returns true when an event came.
+  bool Sleep(std::optional<Clock::time_point> deadline);
+  void Handle(const SDL_Event& event);
+  void HandleKey(const SDL_KeyboardEvent& key);
+  void HandleButton(const SDL_MouseButtonEvent& button);
+  // Presents when the picture, the pointer or the blink changed; returns when the next present
+  // may be made if it had to wait for that.
+  std::optional<Clock::time_point> PresentIfChanged();
+
+  Clock::time_point start_;
+  bool mouse_;
+  int start_time_of_day_;
+  Window window_;
+  AudioOut audio_;
+  std::optional<ScriptRecorder> recorder_;
+  Machine* machine_ = nullptr;
+
+  bool dirty_ = true;
+  uint64_t screen_version_ = 0;
+  uint64_t mouse_version_ = 0;
+  bool blinking_ = false;
+  bool blink_on_ = true;
+  Clock::time_point last_present_{};
+};
+
+// Returns only once the tick count has moved on, as the headless host does, so that the game
+// sees the same ticks in both and a recorded session replays exactly. Input that comes
+// meanwhile goes into the keyboard buffer and the mouse driver at once.
+void SdlHost::WaitForTick() {
+  const uint32_t tick = TickCount();
+  while (TickCount() == tick) {
+    Clock::time_point deadline = TimeOfTick(tick + 1.0);
+    if (const auto present_due = PresentIfChanged()) deadline = std::min(deadline, *present_due);
+    Sleep(deadline);
+  }
+  PresentIfChanged();
+  audio_.Idle(TickTime());
+}
+
+void SdlHost::WaitForInput() {
+  std::optional<Clock::time_point> deadline = PresentIfChanged();
+  const auto earliest = [&](std::optional<Clock::time_point> when) {
+    if (when && (!deadline || *when < *deadline)) deadline = when;
+  };
+  earliest(NextBlink());
+  if (const auto sleep = audio_.SleepTick()) earliest(TimeOfTick(*sleep));
+  Sleep(deadline);
+  PresentIfChanged();
+  audio_.Idle(TickTime());
+}
+
+bool SdlHost::Sleep(std::optional<Clock::time_point> deadline) {
+  SDL_Event event;
+  const int result =
+      deadline ? SDL_WaitEventTimeout(&event, MillisecondsUntil(*deadline)) : SDL_WaitEvent(&event);
+  if (result == 0) return false;
+  Handle(event);
+  while (SDL_PollEvent(&event) != 0) Handle(event);
+  return true;
+}
+
+void SdlHost::Handle(const SDL_Event& event) {
+  switch (event.type) {
+    case SDL_QUIT:
+      throw ProgramEnd{0};
+    case SDL_WINDOWEVENT:
+      dirty_ = true;
+      break;
+    case SDL_KEYDOWN:
+      HandleKey(event.key);
+      break;
+    case SDL_MOUSEMOTION:
+      if (mouse_ && machine_ != nullptr) {
+        const ScreenPixel pixel = window_.PixelAt(event.motion.x, event.motion.y);
+        machine_->mouse.MoveTo(pixel.x, pixel.y);
+      }
+      break;
+    case SDL_MOUSEBUTTONDOWN:
+      HandleButton(event.button);
+      break;
+    case SDL_AUDIODEVICEREMOVED:
+      if (event.adevice.iscapture == 0) audio_.OnDeviceRemoved(event.adevice.which);
+      break;
+    case SDL_AUDIODEVICEADDED:
+      if (event.adevice.iscapture == 0) audio_.OnDeviceAdded();
+      break;
+    default:
+      break;
+  }
+}
+
+void SdlHost::HandleKey(const SDL_KeyboardEvent& key) {
+  const SDL_Keycode keycode = key.keysym.sym;
+  const Uint16 modifiers = key.keysym.mod;
+  if (IsFullscreenToggle(keycode, modifiers)) {
+    if (key.repeat == 0) window_.ToggleFullscreen();
+    dirty_ = true;
+    return;
+  }
+  const std::optional<Key> typed = TranslateKey(keycode, key.keysym.scancode, modifiers);
+  if (!typed || machine_ == nullptr) return;
+  // Held keys repeat as the PC's typematic did: every repeat is one more key in the buffer.
+  machine_->keyboard.Push(*typed);
+  if (recorder_) recorder_->RecordKey(TickCount(), *typed);
+}
+
+void SdlHost::HandleButton(const SDL_MouseButtonEvent& button) {
+  if (!mouse_ || machine_ == nullptr) return;
+  int index = -1;
+  if (button.button == SDL_BUTTON_LEFT) index = 0;
+  if (button.button == SDL_BUTTON_RIGHT) index = 1;
+  if (index < 0) return;
+  // The press counts where the driver's pointer is, which is where the player sees it.
+  machine_->mouse.Press(index);
+  if (recorder_) {
+    const Point at = machine_->mouse.MouseGetPosition();
+    recorder_->RecordClick(TickCount(), at.x, at.y, index);
+  }
+}
+
+bool SdlHost::BlinkOn() const {
+  const double seconds = std::chrono::duration<double>(Clock::now() - start_).count();
+  return static_cast<long long>(seconds * kBlinkPhasesPerSecond) % 2 == 0;
+}
+
+std::optional<Clock::time_point> SdlHost::NextBlink() const {
+  if (!blinking_) return std::nullopt;
+  const double seconds = std::chrono::duration<double>(Clock::now() - start_).count();
+  const double next = (std::floor(seconds * kBlinkPhasesPerSecond) + 1) / kBlinkPhasesPerSecond;
+  return start_ + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(next));
+}
+
+std::optional<Clock::time_point> SdlHost::PresentIfChanged() {
+  if (machine_ == nullptr) return std::nullopt;
+  const Screen& screen = machine_->screen;
+  if (screen.Version() != screen_version_) {
+    screen_version_ = screen.Version();
+    blinking_ = HasBlinkingText(screen);
+    dirty_ = true;
+  }
+  if (machine_->mouse.Version() != mouse_version_) {
+    mouse_version_ = machine_->mouse.Version();
+    dirty_ = true;
+  }
+  const bool blink_on = !blinking_ || BlinkOn();
+  if (blink_on != blink_on_) {
+    blink_on_ = blink_on;
+    dirty_ = true;
+  }
+  if (!dirty_) return std::nullopt;
+  const Clock::time_point now = Clock::now();
+  if (now < last_present_ + kPresentInterval) return last_present_ + kPresentInterval;
+  PictureOptions options;
+  options.blink_on = blink_on_;
+  window_.Present(RenderPicture(*machine_, options));
+  last_present_ = now;
+  dirty_ = false;
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::unique_ptr<Host> MakeSdlHost(const SdlHostOptions& options) {
+  return std::make_unique<SdlHost>(options);
 }
 
 }  // namespace kelvara

@@ -1,0 +1,151 @@
+#include "host/sdl/audio_out.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <iostream>
+#include <mutex>
+#include <thread>
+#include <utility>
+
+#include "host/sdl/tone_synth.h"
+
+namespace kelvara {
+namespace {
+
+constexpr int kSampleRate = 48000;
+// 5 ms buffers (a whole number of milliseconds, which SDL's file output needs to keep pace),
+// and a delay of one and a half buffers: together well under 30 ms from the game to the ear.
+constexpr int kBufferSamples = 240;
+constexpr double kDelayTicks = 1.5 * kBufferSamples / kSampleRate * kTicksPerSecond;
+// Silence after which the output is closed until the next tone.
+constexpr double kSleepTicks = 5.0 * kTicksPerSecond;
+// How long closing an output may take before the program leaves it behind.
+constexpr auto kCloseTimeout = std::chrono::milliseconds(500);
+
+}  // namespace
+
+// What the audio thread and the game share. It outlives the AudioOut when an output will not
+// close, because that output's thread may still call back into it.
+struct AudioOut::Shared {
+  explicit Shared(Clock::time_point start_time) : start(start_time) {}
+
+  static void Callback(void* userdata, Uint8* stream, int length) {
+    auto* shared = static_cast<Shared*>(userdata);
+    const int count = length / static_cast<int>(sizeof(int16_t));
+    const double now =
+        std::chrono::duration<double>(Clock::now() - shared->start).count() * kTicksPerSecond;
+    std::lock_guard lock(shared->mutex);
+    const double first = shared->clock.NextBuffer(now, count, shared->synth);
+    shared->synth.Render(reinterpret_cast<int16_t*>(stream), count, first,
+                         shared->clock.TicksPerSample());
+  }
+
+  Clock::time_point start;
+  std::mutex mutex;
+  ToneSynth synth{kSampleRate};
+  SampleClock clock{kSampleRate, kDelayTicks};
+};
+
+AudioOut::AudioOut(Clock::time_point start) : shared_(std::make_unique<Shared>(start)) {
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    SayOnce(SDL_GetError());
+    return;
+  }
+  subsystem_ = true;
+  Open();
+}
+
+AudioOut::~AudioOut() {
+  Close();
+  if (state_ == State::kStuck) {
+    // The output's thread may still run: leave it what it points to, and leave SDL's audio
+    // alone, whose shutdown would wait for that thread.
+    (void)shared_.release();
+    return;
+  }
+  if (subsystem_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+void AudioOut::Add(const Note& note) {
+  if (state_ == State::kAsleep) Open();
+  if (state_ != State::kOpen) return;
+  quiet_from_tick_ = std::max(quiet_from_tick_, note.end_ticks);
+  std::lock_guard lock(shared_->mutex);
+  shared_->synth.Add(note);
+}
+
+std::optional<double> AudioOut::SleepTick() const {
+  if (state_ != State::kOpen) return std::nullopt;
+  return quiet_from_tick_ + kSleepTicks;
+}
+
+void AudioOut::Idle(double now_ticks) {
+  if (state_ != State::kOpen || now_ticks < quiet_from_tick_ + kSleepTicks) return;
+  Close();
+  if (state_ != State::kStuck) state_ = State::kAsleep;
+}
+
+void AudioOut::Open() {
+  SDL_AudioSpec wanted{};
+  wanted.freq = kSampleRate;
+  wanted.format = AUDIO_S16SYS;
+  wanted.channels = 1;
+  wanted.samples = kBufferSamples;
+  wanted.callback = &Shared::Callback;
+  wanted.userdata = shared_.get();
+  {
+    std::lock_guard lock(shared_->mutex);
+    shared_->clock.Restart();
+    shared_->synth = ToneSynth(kSampleRate);
+  }
+  device_ = SDL_OpenAudioDevice(nullptr, 0, &wanted, nullptr, 0);
+  if (device_ == 0) {
+    state_ = State::kNone;
+    SayOnce(SDL_GetError());
+    return;
+  }
+  state_ = State::kOpen;
+  SDL_PauseAudioDevice(device_, 0);
+}
+
+void AudioOut::Close() {
+  if (state_ != State::kOpen) return;
+  state_ = State::kNone;
+  const SDL_AudioDeviceID device = std::exchange(device_, 0);
+  // An output that hangs must not hang the game, least of all when it ends: close it on a
+  // thread of its own and stop waiting for it after a while.
+  auto done = std::make_shared<std::pair<std::mutex, std::condition_variable>>();
+  auto closed = std::make_shared<bool>(false);
+  std::thread closer([device, done, closed] {
+    SDL_CloseAudioDevice(device);
+    std::lock_guard lock(done->first);
+    *closed = true;
+    done->second.notify_one();
+  });
+  std::unique_lock lock(done->first);
+  if (done->second.wait_for(lock, kCloseTimeout, [&] { return *closed; })) {
+    lock.unlock();
+    closer.join();
+  } else {
+    state_ = State::kStuck;
+    closer.detach();
+  }
+}
+
+void AudioOut::OnDeviceRemoved(SDL_AudioDeviceID device) {
+  if (state_ != State::kOpen || device != device_) return;
+  Close();
+  if (state_ == State::kNone) Open();
+}
+
+void AudioOut::OnDeviceAdded() {
+  if (subsystem_ && state_ == State::kNone) Open();
+}
+
+void AudioOut::SayOnce(const char* what) {
+  if (said_) return;
+  said_ = true;
+  std::cerr << "kelvara: no sound: " << what << '\n';
+}
+
+}  // namespace kelvara

@@ -1,0 +1,54 @@
+// The sound card side of the speaker: opens the default output at 48 kHz and renders the note
+// timeline into it from the audio thread. The output is closed after a few seconds of silence
+// (a game waiting for a move should cost nothing) and opened again for the next tone; when it
+// goes away while in use (headphones unplugged), the default output is opened again. Without
+// any output the game simply runs silent; that is said once.
+#pragma once
+
+#include <SDL.h>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+
+#include "host/host.h"
+
+namespace kelvara {
+
+class AudioOut {
+ public:
+  using Clock = std::chrono::steady_clock;
+
+  // start is the moment of tick 0.
+  explicit AudioOut(Clock::time_point start);
+  ~AudioOut();
+  AudioOut(const AudioOut&) = delete;
+  AudioOut& operator=(const AudioOut&) = delete;
+
+  void Add(const Note& note);
+  // The tick at which the output goes to sleep, while it is open.
+  [[nodiscard]] std::optional<double> SleepTick() const;
+  // Closes the output once it has been silent long enough.
+  void Idle(double now_ticks);
+  // From the window's event loop: the output in use went away, or an output came (worth a
+  // try while there is none).
+  void OnDeviceRemoved(SDL_AudioDeviceID device);
+  void OnDeviceAdded();
+
+ private:
+  struct Shared;
+  enum class State { kNone, kOpen, kAsleep, kStuck };
+
+  void Open();
+  void Close();
+  void SayOnce(const char* what);
+
+  std::unique_ptr<Shared> shared_;
+  State state_ = State::kNone;
+  SDL_AudioDeviceID device_ = 0;
+  bool subsystem_ = false;
+  bool said_ = false;
+  double quiet_from_tick_ = 0;
+};
+
+}  // namespace kelvara

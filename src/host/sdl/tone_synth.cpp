@@ -1,0 +1,106 @@
+#include "host/sdl/tone_synth.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace kelvara {
+namespace {
+
+// A quarter of full scale: clearly heard beside other programs, never shrill.
+constexpr double kAmplitude = 0.25 * 32767;
+// Rise and fall of each tone, short against the game's shortest tone of about 5 ms.
+constexpr double kEdgeSeconds = 0.0005;
+// Drift beyond which the output is put back on the clock even in the middle of a tone.
+constexpr double kJumpSeconds = 0.05;
+
+// The correction that takes the step out of a naive square wave near each edge (a polynomial
+// band-limited step); t is the phase in cycles, dt the phase advance per sample.
+double EdgeCorrection(double t, double dt) {
+  if (t < dt) {
+    t /= dt;
+    return t + t - t * t - 1.0;
+  }
+  if (t > 1.0 - dt) {
+    t = (t - 1.0) / dt;
+    return t * t + t + t + 1.0;
+  }
+  return 0.0;
+}
+
+double SquareSample(double phase, double dt) {
+  double value = phase < 0.5 ? 1.0 : -1.0;
+  value += EdgeCorrection(phase, dt);
+  double half = phase + 0.5;
+  if (half >= 1.0) half -= 1.0;
+  value -= EdgeCorrection(half, dt);
+  return value;
+}
+
+}  // namespace
+
+void ToneSynth::Add(const Note& note) {
+  if (note.frequency_hz <= 0 || note.sound_end_ticks <= note.start_ticks) return;
+  auto at =
+      std::upper_bound(notes_.begin(), notes_.end(), note.start_ticks,
+                       [](double start, const Note& other) { return start < other.start_ticks; });
+  notes_.insert(at, note);
+}
+
+void ToneSynth::Render(int16_t* samples, int count, double first_tick, double ticks_per_sample) {
+  std::fill(samples, samples + count, int16_t{0});
+  while (!notes_.empty() && notes_.front().sound_end_ticks < first_tick) notes_.pop_front();
+  const double last_tick = first_tick + count * ticks_per_sample;
+  for (const Note& note : notes_) {
+    if (note.start_ticks >= last_tick) break;
+    if (note.sound_end_ticks <= first_tick) continue;
+    RenderNote(note, samples, count, first_tick, ticks_per_sample);
+  }
+}
+
+void ToneSynth::RenderNote(const Note& note, int16_t* samples, int count, double first_tick,
+                           double ticks_per_sample) const {
+  const int first =
+      std::max(0, static_cast<int>(std::ceil((note.start_ticks - first_tick) / ticks_per_sample)));
+  const int end = std::min(
+      count, static_cast<int>(std::ceil((note.sound_end_ticks - first_tick) / ticks_per_sample)));
+  const double dt = static_cast<double>(note.frequency_hz) / sample_rate_;
+  const double length_seconds = (note.sound_end_ticks - note.start_ticks) * kSecondsPerTick;
+  for (int i = first; i < end; ++i) {
+    const double seconds = (first_tick + i * ticks_per_sample - note.start_ticks) * kSecondsPerTick;
+    const double cycles = seconds * note.frequency_hz;
+    const double phase = cycles - std::floor(cycles);
+    const double envelope =
+        std::min({1.0, seconds / kEdgeSeconds, (length_seconds - seconds) / kEdgeSeconds});
+    samples[i] = static_cast<int16_t>(
+        std::lround(kAmplitude * std::max(0.0, envelope) * SquareSample(phase, dt)));
+  }
+}
+
+bool ToneSynth::Silent(double from_tick, double to_tick) const {
+  return std::none_of(notes_.begin(), notes_.end(), [&](const Note& note) {
+    return note.start_ticks < to_tick && note.sound_end_ticks > from_tick;
+  });
+}
+
+std::optional<double> ToneSynth::FirstStart() const {
+  if (notes_.empty()) return std::nullopt;
+  return notes_.front().start_ticks;
+}
+
+double SampleClock::NextBuffer(double now_ticks, int count, const ToneSynth& synth) {
+  const double target = now_ticks - delay_ticks_;
+  const double length = count * ticks_per_sample_;
+  const double jump = kJumpSeconds * kTicksPerSecond;
+  if (!started_) {
+    next_tick_ = std::max(std::min(target, synth.FirstStart().value_or(target)), target - jump);
+    started_ = true;
+  } else if (std::abs(target - next_tick_) > jump ||
+             synth.Silent(std::min(target, next_tick_), std::max(target, next_tick_) + length)) {
+    next_tick_ = target;
+  }
+  const double first = next_tick_;
+  next_tick_ += count * ticks_per_sample_;
+  return first;
+}
+
+}  // namespace kelvara

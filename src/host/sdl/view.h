@@ -1,0 +1,45 @@
+// Where the 640 x 200 picture stands in the window and which screen pixel lies under a point.
+// The picture keeps the 4:3 shape of the monitors the game was made for and is letterboxed in
+// black; all sizes are in output pixels (the drawable area), which on a high-DPI display are
+// more than the window's logical points.
+#pragma once
+
+namespace kelvara {
+
+struct ViewSize {
+  int width = 0;
+  int height = 0;
+  bool operator==(const ViewSize&) const = default;
+};
+
+struct ViewRect {
+  int x = 0;
+  int y = 0;
+  int width = 0;
+  int height = 0;
+  bool operator==(const ViewRect&) const = default;
+};
+
+struct ScreenPixel {
+  int x = 0;
+  int y = 0;
+  bool operator==(const ScreenPixel&) const = default;
+};
+
+// The largest 4:3 rectangle centred in the output.
+[[nodiscard]] ViewRect PictureRect(ViewSize output);
+
+// The screen scaled up by the largest whole factor per axis that still fits the picture
+// rectangle (at least 1): every screen pixel becomes an even block with sharp edges, and only
+// the small remainder is scaled smoothly.
+[[nodiscard]] ViewSize PreScaledSize(ViewRect picture);
+
+// The screen pixel under the window point (x, y), in logical window coordinates; points in the
+// black border give the nearest pixel of the edge.
+[[nodiscard]] ScreenPixel WindowPointToPixel(int x, int y, ViewSize window, ViewSize output);
+
+// The size a new window opens at: the largest 4:3 that fits the usable desktop with room for
+// a title bar, at most 1280 x 960 and at least 640 x 480.
+[[nodiscard]] ViewSize InitialWindowSize(ViewSize usable_desktop);
+
+}  // namespace kelvara

@@ -1,0 +1,104 @@
+#include "host/sdl/window.h"
+
+#include <algorithm>
+#include <stdexcept>
+#include <string>
+
+#include "device/screen.h"
+
+namespace kelvara {
+namespace {
+
+[[noreturn]] void Fail(const std::string& what) {
+  throw std::runtime_error(what + " (" + SDL_GetError() + ")");
+}
+
+ViewSize OutputSize(SDL_Renderer* renderer) {
+  ViewSize size;
+  SDL_GetRendererOutputSize(renderer, &size.width, &size.height);
+  return size;
+}
+
+}  // namespace
+
+Window::Window() {
+  // SDL's own software renderer: a GL context costs many times the memory the whole game needs,
+  // and a picture that changes a few times a second needs no GPU.
+  SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  // A game that waits for a move must not keep the display awake.
+  SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) Fail("no display");
+  SDL_Rect usable{0, 0, 1280, 1024};
+  SDL_GetDisplayUsableBounds(0, &usable);
+  const ViewSize size = InitialWindowSize({usable.w, usable.h});
+  window_ = SDL_CreateWindow("Kelvara", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.width,
+                             size.height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  if (window_ == nullptr) Fail("cannot create a window");
+  SDL_SetWindowMinimumSize(window_, kScreenWidth, kScreenHeight * 12 / 5);
+  renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+  if (renderer_ == nullptr) Fail("cannot draw in the window");
+  SDL_ShowCursor(SDL_DISABLE);
+}
+
+Window::~Window() {
+  if (texture_ != nullptr) SDL_DestroyTexture(texture_);
+  if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
+  if (window_ != nullptr) SDL_DestroyWindow(window_);
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+void Window::FitTexture(ViewSize size) {
+  if (texture_ != nullptr && size == texture_size_) return;
+  if (texture_ != nullptr) SDL_DestroyTexture(texture_);
+  texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
+                               size.width, size.height);
+  if (texture_ == nullptr) Fail("cannot make the picture");
+  SDL_SetTextureScaleMode(texture_, SDL_ScaleModeLinear);
+  texture_size_ = size;
+}
+
+void Window::PreScale(const std::vector<uint32_t>& picture) {
+  void* pixels = nullptr;
+  int pitch = 0;
+  if (SDL_LockTexture(texture_, nullptr, &pixels, &pitch) != 0) return;
+  const int x_factor = texture_size_.width / kScreenWidth;
+  const int y_factor = texture_size_.height / kScreenHeight;
+  auto* rows = static_cast<uint8_t*>(pixels);
+  for (int y = 0; y < kScreenHeight; ++y) {
+    auto* first = reinterpret_cast<uint32_t*>(rows + y * y_factor * pitch);
+    const uint32_t* source = &picture[y * kScreenWidth];
+    for (int x = 0; x < kScreenWidth; ++x) {
+      std::fill_n(first + x * x_factor, x_factor, source[x]);
+    }
+    for (int copy = 1; copy < y_factor; ++copy) {
+      std::copy_n(first, texture_size_.width,
+                  reinterpret_cast<uint32_t*>(rows + (y * y_factor + copy) * pitch));
+    }
+  }
+  SDL_UnlockTexture(texture_);
+}
+
+void Window::Present(const std::vector<uint32_t>& picture) {
+  const ViewRect rect = PictureRect(OutputSize(renderer_));
+  FitTexture(PreScaledSize(rect));
+  PreScale(picture);
+  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+  SDL_RenderClear(renderer_);
+  const SDL_Rect target{rect.x, rect.y, rect.width, rect.height};
+  SDL_RenderCopy(renderer_, texture_, nullptr, &target);
+  SDL_RenderPresent(renderer_);
+}
+
+void Window::ToggleFullscreen() {
+  const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+  SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+}
+
+ScreenPixel Window::PixelAt(int x, int y) const {
+  ViewSize window;
+  SDL_GetWindowSize(window_, &window.width, &window.height);
+  return WindowPointToPixel(x, y, window, OutputSize(renderer_));
+}
+
+}  // namespace kelvara
