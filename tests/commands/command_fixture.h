@@ -20,6 +20,7 @@
 #include "board/geometry.h"
 #include "device/machine.h"
 #include "shell/game.h"
+#include "support/board_picture.h"
 
 namespace kelvara::test {
 
@@ -121,29 +122,8 @@ struct CommandFixture {
   }
 
   // 14 rows of 23 letters ("W", "R", "." Empty, "#" Blocked); spaces ignored.
-  void Draw(std::string_view picture) {
-    int row = 1;
-    int column = 1;
-    for (char letter : picture) {
-      if (letter == '\n') {
-        if (column > 1) ++row;
-        column = 1;
-        continue;
-      }
-      if (letter == ' ' || row > kRows || column > kColumns) continue;
-      PlaceTile(game.board, TileOf(letter), column++, row);
-    }
-  }
-  [[nodiscard]] std::string Picture() const {
-    std::string picture;
-    for (int row = 1; row <= kRows; ++row) {
-      for (int column = 1; column <= kColumns; ++column) {
-        picture.push_back(LetterOf(ReadCell(game.board, column, row)));
-      }
-      picture.push_back('\n');
-    }
-    return picture;
-  }
+  void Draw(std::string_view picture) { DrawPicture(game.board, picture); }
+  [[nodiscard]] std::string Picture() const { return PictureOf(game.board); }
   // The screen's attributes from row y_from to row y_to.
   [[nodiscard]] std::vector<uint8_t> Pixels(int y_from = 0, int y_to = kScreenHeight - 1) const {
     const uint8_t* pixels = machine.screen.Pixels();
@@ -153,35 +133,6 @@ struct CommandFixture {
   ScriptHost host;
   Machine machine;
   Game game;
-
- private:
-  static Tile TileOf(char letter) {
-    switch (letter) {
-      case 'W':
-        return Tile::kWhitePiece;
-      case 'R':
-        return Tile::kRedPiece;
-      case '#':
-        return Tile::kBlockedTile;
-      default:
-        return Tile::kEmptyTile;
-    }
-  }
-  static char LetterOf(CellState state) {
-    switch (state) {
-      case CellState::kWhite:
-        return 'W';
-      case CellState::kRed:
-        return 'R';
-      case CellState::kEmpty:
-        return '.';
-      case CellState::kBlocked:
-        return '#';
-      case CellState::kOther:
-        break;
-    }
-    return '?';
-  }
 };
 
 // Runs the test in a fresh directory of its own, since the saved game lives in the current one.

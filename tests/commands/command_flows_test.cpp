@@ -31,27 +31,11 @@ struct Wait {
   int white = 0;
 };
 
-char LetterOf(CellState state) {
-  switch (state) {
-    case CellState::kWhite:
-      return 'W';
-    case CellState::kRed:
-      return 'R';
-    case CellState::kEmpty:
-      return '.';
-    case CellState::kBlocked:
-      return '#';
-    case CellState::kOther:
-      break;
-  }
-  return '?';
-}
-
 Wait Record(const Game& game) {
   Wait wait;
   for (int column = 1; column <= kColumns; ++column) {
     for (int row = 1; row <= kRows; ++row) {
-      const char letter = LetterOf(ReadCell(game.board, column, row));
+      const char letter = test::PictureLetter(ReadCell(game.board, column, row));
       wait.cells.push_back(letter);
       wait.red += letter == 'R';
       wait.white += letter == 'W';

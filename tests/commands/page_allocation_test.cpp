@@ -33,7 +33,7 @@ using test::CommandFixture;
 TEST(PageAllocationTest, WithoutAPageTheMenuAndTheBossScreenOnlyBeep) {
   for (auto command : {&OptionMenu, &BossScreen}) {
     CommandFixture f(2);
-    f.Draw(".......................\n..R....................\n");
+    PlaceTile(f.game.board, Tile::kRedPiece, 3, 2);
     const std::vector<uint8_t> before = f.Pixels();
     f.host.Type("x");
     refuse_pages = true;

@@ -21,6 +21,7 @@
 #include "device/machine.h"
 #include "host/host.h"
 #include "shell/game.h"
+#include "support/board_picture.h"
 
 namespace kelvara::test {
 
@@ -175,55 +176,9 @@ struct StateFixture {
 
   // Letters as in the snapshot: "W", "R", "." or "B" Empty, "#" or "L" Blocked; spaces and
   // blank lines are ignored. 14 rows of 23.
-  void Draw(std::string_view picture) {
-    int column = 1;
-    int row = 0;
-    bool row_open = false;
-    for (char letter : picture) {
-      if (letter == '\n') {
-        row_open = false;
-        continue;
-      }
-      if (letter == ' ') continue;
-      if (!row_open) {
-        row_open = true;
-        ++row;
-        column = 1;
-      }
-      ASSERT_LE(row, kRows);
-      ASSERT_LE(column, kColumns) << "row " << row;
-      PlaceTile(game.board, TileOf(letter), column++, row);
-    }
-    ASSERT_EQ(row, kRows);
-  }
-
+  void Draw(std::string_view picture) { DrawPicture(game.board, picture); }
   // The board read back, in the same letters ("." Empty, "#" Blocked), one line per row.
-  [[nodiscard]] std::string Picture() const {
-    std::string picture;
-    for (int row = 1; row <= kRows; ++row) {
-      for (int column = 1; column <= kColumns; ++column) {
-        switch (ReadCell(game.board, column, row)) {
-          case CellState::kWhite:
-            picture += 'W';
-            break;
-          case CellState::kRed:
-            picture += 'R';
-            break;
-          case CellState::kEmpty:
-            picture += '.';
-            break;
-          case CellState::kBlocked:
-            picture += '#';
-            break;
-          case CellState::kOther:
-            picture += '?';
-            break;
-        }
-      }
-      picture += '\n';
-    }
-    return picture;
-  }
+  [[nodiscard]] std::string Picture() const { return PictureOf(game.board); }
 
   // Runs the state; a world that runs out of input ends it with kEnd.
   State Run(State (*state)(Game&)) {
@@ -248,37 +203,9 @@ struct StateFixture {
   ScriptedHost host;
   Machine machine;
   Game game;
-
- private:
-  static Tile TileOf(char letter) {
-    switch (letter) {
-      case 'W':
-        return Tile::kWhitePiece;
-      case 'R':
-        return Tile::kRedPiece;
-      case '#':
-      case 'L':
-        return Tile::kBlockedTile;
-      default:
-        return Tile::kEmptyTile;
-    }
-  }
 };
 
 // Normalises a picture written with indentation to the form Picture() gives.
-inline std::string Rows(std::string_view picture) {
-  std::string rows;
-  std::string row;
-  for (char letter : picture) {
-    if (letter == '\n') {
-      if (!row.empty()) rows += row + '\n';
-      row.clear();
-    } else if (letter != ' ') {
-      row += letter;
-    }
-  }
-  if (!row.empty()) rows += row + '\n';
-  return rows;
-}
+inline std::string Rows(std::string_view picture) { return Normalised(picture); }
 
 }  // namespace kelvara::test

@@ -28,22 +28,6 @@ std::optional<Tile> TileOf(char letter) {
   }
 }
 
-char LetterOf(CellState state) {
-  switch (state) {
-    case CellState::kWhite:
-      return 'W';
-    case CellState::kRed:
-      return 'R';
-    case CellState::kEmpty:
-      return '.';
-    case CellState::kBlocked:
-      return '#';
-    case CellState::kOther:
-      break;
-  }
-  return '?';
-}
-
 // The picture's rows without spaces, blank lines dropped.
 std::vector<std::string> RowsOf(std::string_view picture) {
   std::vector<std::string> rows;
@@ -91,21 +75,41 @@ BoardFixture::BoardFixture() : machine(host), game(machine) {
   ConstructBoard(game.board);
 }
 
-void BoardFixture::Draw(std::string_view picture) {
+void BoardFixture::Draw(std::string_view picture) { DrawPicture(game.board, picture); }
+
+std::string BoardFixture::Picture() const { return PictureOf(game.board); }
+
+char PictureLetter(CellState state) {
+  switch (state) {
+    case CellState::kWhite:
+      return 'W';
+    case CellState::kRed:
+      return 'R';
+    case CellState::kEmpty:
+      return '.';
+    case CellState::kBlocked:
+      return '#';
+    case CellState::kOther:
+      break;
+  }
+  return '?';
+}
+
+void DrawPicture(Board& board, std::string_view picture) {
   const std::vector<std::string> rows = RowsOf(picture);
   if (!WellFormed(rows)) return;
   for (int row = 1; row <= kRows; ++row) {
     for (int column = 1; column <= kColumns; ++column) {
-      PlaceTile(game.board, *TileOf(rows[row - 1][column - 1]), column, row);
+      PlaceTile(board, *TileOf(rows[row - 1][column - 1]), column, row);
     }
   }
 }
 
-std::string BoardFixture::Picture() const {
+std::string PictureOf(const Board& board) {
   std::string picture;
   for (int row = 1; row <= kRows; ++row) {
     for (int column = 1; column <= kColumns; ++column) {
-      picture.push_back(LetterOf(ReadCell(game.board, column, row)));
+      picture.push_back(PictureLetter(ReadCell(board, column, row)));
     }
     picture.push_back('\n');
   }

@@ -52,6 +52,15 @@ struct BoardFixture {
   [[nodiscard]] std::string Picture() const;
 };
 
+// Draws a picture (14 rows of 23 letters, spaces and blank lines ignored) with PlaceTile. A
+// malformed picture fails the calling test and draws nothing.
+void DrawPicture(Board& board, std::string_view picture);
+// The board read back from the probe pixels: 14 lines of 23 letters, "W", "R", "." Empty,
+// "#" Blocked, "?" anything else.
+[[nodiscard]] std::string PictureOf(const Board& board);
+// The letter PictureOf gives for a cell state.
+[[nodiscard]] char PictureLetter(CellState state);
+
 // A picture as Picture() gives it: spaces and blank lines dropped, "B" as "." and "L" as
 // "#", every row ending in '\n'. Compare a board with Picture() == Normalised(...).
 [[nodiscard]] std::string Normalised(std::string_view picture);
