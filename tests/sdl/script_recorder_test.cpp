@@ -1,0 +1,87 @@
+#include "host/sdl/script_recorder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "host/headless/script.h"
+
+namespace kelvara {
+namespace {
+
+struct NameCase {
+  Key key;
+  std::optional<std::string> name;
+};
+
+TEST(ScriptKeyNameTest, TheWordThatTypesExactlyThisKey) {
+  const NameCase cases[] = {
+      {{'q', 16}, "q"},          {{'Q', 16}, "Q"},       {{'!', 2}, "!"},
+      {{'#', 4}, "#"},           {{' ', 57}, "space"},   {{13, 28}, "enter"},
+      {{27, 1}, "esc"},          {{8, 14}, "backspace"}, {{9, 15}, "tab"},
+      {{0, 72}, "up"},           {{0, 77}, "right"},     {{0, 59}, "f1"},
+      {{0, 88}, "f12"},          {{3, 46}, "ctrl+c"},    {{0, 45}, "alt+x"},
+      {{0, 120}, std::nullopt},   // Alt+1
+      {{'8', 72}, std::nullopt},  // the keypad's 8
+      {{10, 28}, std::nullopt},   // Ctrl+Enter
+  };
+  for (const NameCase& c : cases) {
+    EXPECT_EQ(ScriptKeyName(c.key), c.name)
+        << "character " << int{c.key.character} << " scan " << int{c.key.scan};
+  }
+}
+
+class ScriptRecorderTest : public testing::Test {
+ protected:
+  std::string path_ = (std::filesystem::temp_directory_path() /
+                       ("kelvara_record_" + std::to_string(::getpid()) + ".txt"))
+                          .string();
+  void TearDown() override { std::remove(path_.c_str()); }
+  std::string Text() const {
+    std::ifstream file(path_);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+  }
+};
+
+TEST_F(ScriptRecorderTest, WritesAScriptTheHeadlessHostReplaysAtTheSameTicks) {
+  {
+    ScriptRecorder recorder(path_, 9 * 3600 + 5 * 60 + 7, true);
+    recorder.RecordKey(130, {'h', 35});
+    recorder.RecordKey(130, {'h', 35});
+    recorder.RecordKey(140, {0, 120});  // not in the script language: skipped
+    recorder.RecordClick(150, 31, 25, 1);
+  }
+  const std::string text = Text();
+  EXPECT_EQ(text.substr(0, text.find('\n')), "# kelvara --time 09:05:07");
+  const std::vector<ScriptLine> lines = ParseScript(text);
+  ASSERT_EQ(lines.size(), 6U);
+  EXPECT_EQ(lines[0].kind, ScriptKind::kWait);
+  EXPECT_EQ(lines[0].ticks, 130U);
+  EXPECT_EQ(lines[1].kind, ScriptKind::kKey);
+  EXPECT_EQ(lines[1].key.character, 'h');
+  EXPECT_EQ(lines[1].key.scan, 35);
+  EXPECT_EQ(lines[2].ticks, 0U);   // the same tick still gets its wait
+  EXPECT_EQ(lines[4].ticks, 20U);  // counted from the last input that was written
+  EXPECT_EQ(lines[5].kind, ScriptKind::kClick);
+  EXPECT_EQ(lines[5].x, 31);
+  EXPECT_EQ(lines[5].y, 25);
+  EXPECT_EQ(lines[5].button, 1);
+}
+
+TEST_F(ScriptRecorderTest, SaysWhenPlayedWithoutAMouse) {
+  { ScriptRecorder recorder(path_, 0, false); }
+  EXPECT_EQ(Text(), "# kelvara --time 00:00:00 --no-mouse\n");
+}
+
+TEST(ScriptRecorderFailureTest, AFileThatCannotBeWrittenIsAnError) {
+  EXPECT_THROW(ScriptRecorder("/nonexistent-directory/record.txt", 0, true), std::runtime_error);
+}
+
+}  // namespace
+}  // namespace kelvara

@@ -1,0 +1,163 @@
+#include "host/sdl/tone_synth.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <vector>
+
+namespace kelvara {
+namespace {
+
+constexpr int kRate = 48000;
+constexpr double kTicksPerSample = kTicksPerSecond / kRate;
+
+Note Tone(double start, double length, int hz) {
+  return Note{start, start + length, start + length, hz};
+}
+
+std::vector<int16_t> Render(ToneSynth& synth, double first_tick, int count, int buffer = 240) {
+  std::vector<int16_t> samples(count);
+  for (int at = 0; at < count; at += buffer) {
+    const int n = std::min(buffer, count - at);
+    synth.Render(samples.data() + at, n, first_tick + at * kTicksPerSample, kTicksPerSample);
+  }
+  return samples;
+}
+
+struct Sound {
+  int first = -1;  // first and last sample that is not silent
+  int last = -1;
+  double frequency_hz = 0;
+  int peak = 0;
+};
+
+// Where the samples sound, and the frequency from the mean spacing of their sign changes.
+Sound Measure(const std::vector<int16_t>& samples) {
+  Sound sound;
+  std::vector<int> changes;
+  int sign = 0;
+  for (int i = 0; i < static_cast<int>(samples.size()); ++i) {
+    if (samples[i] == 0) continue;
+    if (sound.first < 0) sound.first = i;
+    sound.last = i;
+    sound.peak = std::max(sound.peak, std::abs(int{samples[i]}));
+    const int now = samples[i] > 0 ? 1 : -1;
+    if (sign != 0 && now != sign) changes.push_back(i);
+    sign = now;
+  }
+  if (changes.size() >= 2) {
+    const double spacing =
+        static_cast<double>(changes.back() - changes.front()) / (changes.size() - 1);
+    sound.frequency_hz = kRate / (2 * spacing);
+  }
+  return sound;
+}
+
+TEST(ToneSynthTest, PlaysEachToneAtItsPitchAndForItsLength) {
+  for (int hz : {100, 200, 300, 400, 896, 1000}) {
+    ToneSynth synth(kRate);
+    synth.Add(Tone(10.0, 9.0, hz));  // about half a second, from 10 ticks
+    const Sound sound = Measure(Render(synth, 9.0, kRate));
+    EXPECT_NEAR(sound.frequency_hz, hz, hz * 0.002) << hz;
+    EXPECT_NEAR(sound.first, kRate * kSecondsPerTick, 2) << hz;
+    EXPECT_NEAR(sound.last - sound.first, 9.0 * kRate * kSecondsPerTick, 2) << hz;
+  }
+}
+
+TEST(ToneSynthTest, ModerateVolumeWithSoftEdges) {
+  ToneSynth synth(kRate);
+  synth.Add(Tone(1.0, 0.5, 300));
+  const std::vector<int16_t> samples = Render(synth, 0.0, kRate / 10);
+  const Sound sound = Measure(samples);
+  EXPECT_GT(sound.peak, 32767 / 8);
+  EXPECT_LT(sound.peak, 32767 / 3);
+  // No step at the start or the end that would click.
+  EXPECT_LT(std::abs(int{samples[sound.first]}), sound.peak / 4);
+  EXPECT_LT(std::abs(int{samples[sound.last]}), sound.peak / 4);
+}
+
+// The naive square wave's edges fall between samples and alias into a rough buzz; softened
+// edges stay inside the range of a plain wave and take at least two samples to cross.
+TEST(ToneSynthTest, EdgesAreBandLimited) {
+  ToneSynth synth(kRate);
+  synth.Add(Tone(0.0, 18.0, 1000));
+  const std::vector<int16_t> samples = Render(synth, 1.0, kRate / 2);
+  const Sound sound = Measure(samples);
+  int in_between = 0;
+  for (int16_t sample : samples) {
+    if (std::abs(int{sample}) < sound.peak * 9 / 10) ++in_between;
+  }
+  // Two edges a cycle, each with a sample or two on its slope.
+  EXPECT_GE(in_between, 2 * 500 * 1);
+}
+
+TEST(ToneSynthTest, SamplesDoNotDependOnHowTheOutputCutsBuffers) {
+  ToneSynth whole(kRate);
+  ToneSynth pieces(kRate);
+  for (ToneSynth* synth : {&whole, &pieces}) {
+    synth->Add(Tone(0.3, 0.2, 100));
+    synth->Add(Tone(0.6, 0.3, 300));
+  }
+  EXPECT_EQ(Render(whole, 0.0, 4800, 4800), Render(pieces, 0.0, 4800, 97));
+}
+
+TEST(ToneSynthTest, ALaterToneTakesOverTheSpeaker) {
+  ToneSynth synth(kRate);
+  synth.Add(Tone(0.0, 10.0, 896));  // a bell
+  synth.Add(Tone(2.0, 1.0, 100));
+  const auto at = [](double tick) { return static_cast<int>(tick / kTicksPerSample); };
+  const std::vector<int16_t> samples = Render(synth, 0.0, at(5.0));
+  const Sound during = Measure({samples.begin() + at(2.1), samples.begin() + at(2.9)});
+  const Sound after = Measure({samples.begin() + at(3.1), samples.end()});
+  EXPECT_NEAR(during.frequency_hz, 100, 1);
+  EXPECT_NEAR(after.frequency_hz, 896, 2);
+}
+
+TEST(ToneSynthTest, SilentAndFirstStart) {
+  ToneSynth synth(kRate);
+  EXPECT_TRUE(synth.Silent(0, 100));
+  EXPECT_FALSE(synth.FirstStart().has_value());
+  synth.Add(Tone(5.0, 1.0, 300));
+  EXPECT_TRUE(synth.Silent(0, 5.0));
+  EXPECT_FALSE(synth.Silent(5.5, 5.6));
+  EXPECT_TRUE(synth.Silent(6.0, 7.0));
+  EXPECT_EQ(synth.FirstStart(), 5.0);
+}
+
+constexpr double kDelay = 0.1;
+
+TEST(SampleClockTest, FollowsTheClockBehindByTheDelay) {
+  SampleClock clock(kRate, kDelay);
+  const ToneSynth silence(kRate);
+  EXPECT_DOUBLE_EQ(clock.NextBuffer(10.0, 240, silence), 10.0 - kDelay);
+  // In silence each buffer stands where the clock says, whatever the output's pace.
+  EXPECT_DOUBLE_EQ(clock.NextBuffer(10.3, 240, silence), 10.3 - kDelay);
+}
+
+TEST(SampleClockTest, KeepsThePitchOfASoundingToneAgainstADriftingClock) {
+  SampleClock clock(kRate, kDelay);
+  ToneSynth synth(kRate);
+  synth.Add(Tone(9.0, 5.0, 300));
+  const double first = clock.NextBuffer(10.0, 240, synth);
+  const double buffer_ticks = 240 * kTicksPerSample;
+  // The output runs 3 % slow against the clock: the buffers still follow one another.
+  EXPECT_DOUBLE_EQ(clock.NextBuffer(10.0 + 1.03 * buffer_ticks, 240, synth), first + buffer_ticks);
+  // Far off (a stalled output), it is put back on the clock at once.
+  EXPECT_DOUBLE_EQ(clock.NextBuffer(12.0, 240, synth), 12.0 - kDelay);
+}
+
+TEST(SampleClockTest, ANewOutputStartsWithTheToneItWasOpenedFor) {
+  SampleClock clock(kRate, kDelay);
+  ToneSynth synth(kRate);
+  synth.Add(Tone(10.0, 0.2, 100));
+  // Opening took a while: the clock is past the tone's start by now.
+  EXPECT_DOUBLE_EQ(clock.NextBuffer(10.3, 240, synth), 10.0);
+  clock.Restart();
+  // But a tone from long ago is not played late.
+  EXPECT_DOUBLE_EQ(clock.NextBuffer(30.0, 240, synth), 30.0 - kDelay - 0.05 * kTicksPerSecond);
+}
+
+}  // namespace
+}  // namespace kelvara

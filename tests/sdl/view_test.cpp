@@ -1,0 +1,102 @@
+#include "host/sdl/view.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace kelvara {
+namespace {
+
+TEST(PictureRectTest, KeepsFourByThreeCentredInBlack) {
+  EXPECT_EQ(PictureRect({1280, 960}), (ViewRect{0, 0, 1280, 960}));
+  EXPECT_EQ(PictureRect({1920, 1080}), (ViewRect{240, 0, 1440, 1080}));
+  EXPECT_EQ(PictureRect({800, 700}), (ViewRect{0, 50, 800, 600}));
+  EXPECT_EQ(PictureRect({641, 481}), (ViewRect{0, 0, 641, 481}));
+}
+
+TEST(PreScaledSizeTest, LargestWholeFactorPerAxisThatFits) {
+  EXPECT_EQ(PreScaledSize({0, 0, 1280, 960}), (ViewSize{1280, 800}));
+  EXPECT_EQ(PreScaledSize({240, 0, 1440, 1080}), (ViewSize{1280, 1000}));
+  EXPECT_EQ(PreScaledSize({0, 0, 641, 481}), (ViewSize{640, 400}));
+  // Smaller than the screen: no pre-scale, the smooth scale shrinks it.
+  EXPECT_EQ(PreScaledSize({0, 0, 320, 240}), (ViewSize{640, 200}));
+}
+
+TEST(InitialWindowSizeTest, LargestFourByThreeThatFitsUpTo1280By960) {
+  EXPECT_EQ(InitialWindowSize({1600, 1200}), (ViewSize{1280, 960}));
+  EXPECT_EQ(InitialWindowSize({1920, 1040}), (ViewSize{1280, 960}));
+  EXPECT_EQ(InitialWindowSize({1366, 740}), (ViewSize{920, 690}));
+  EXPECT_EQ(InitialWindowSize({800, 600}), (ViewSize{736, 552}));
+  EXPECT_EQ(InitialWindowSize({400, 300}), (ViewSize{640, 480}));
+}
+
+// Pairs of window points on either side of a cell edge (x = 30 + 25k, y = 25 + 11k): the
+// player's clicks on the grid lines are refused and those just inside a cell are not, so the
+// pixel the driver reports must change exactly where the picture shows the edge.
+struct EdgeCase {
+  const char* name;
+  ViewSize window;
+  ViewSize output;
+  int x;  // the first window point of the edge pixel
+  int y;
+  ScreenPixel edge;
+};
+
+class EdgeTest : public testing::TestWithParam<EdgeCase> {};
+
+TEST_P(EdgeTest, PointOnTheEdgeAndTheOneBefore) {
+  const EdgeCase& c = GetParam();
+  EXPECT_EQ(WindowPointToPixel(c.x, c.y, c.window, c.output), c.edge);
+  EXPECT_EQ(WindowPointToPixel(c.x - 1, c.y - 1, c.window, c.output),
+            (ScreenPixel{c.edge.x - 1, c.edge.y - 1}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    WindowSizes, EdgeTest,
+    testing::Values(EdgeCase{"exact_2x_by_4_8", {1280, 960}, {1280, 960}, 60, 120, {30, 25}},
+                    EdgeCase{"last_row_line", {1280, 960}, {1280, 960}, 110, 859, {55, 179}},
+                    EdgeCase{"small_1_25_by_3", {800, 600}, {800, 600}, 37, 75, {30, 25}},
+                    EdgeCase{"pillarboxed", {1000, 600}, {1000, 600}, 137, 75, {30, 25}},
+                    EdgeCase{"letterboxed", {800, 700}, {800, 700}, 37, 125, {30, 25}},
+                    EdgeCase{"odd_641_by_481", {641, 481}, {641, 481}, 30, 60, {30, 25}},
+                    EdgeCase{"odd_board_line", {641, 481}, {641, 481}, 606, 60, {605, 25}},
+                    EdgeCase{"full_screen_1080p", {1920, 1080}, {1920, 1080}, 307, 135, {30, 25}},
+                    EdgeCase{"high_dpi_2x", {640, 480}, {1280, 960}, 30, 60, {30, 25}},
+                    EdgeCase{"high_dpi_odd", {1001, 751}, {2002, 1502}, 47, 94, {30, 25}},
+                    EdgeCase{
+                        "high_dpi_last_column", {1001, 751}, {2002, 1502}, 907, 94, {580, 25}}),
+    [](const testing::TestParamInfo<EdgeCase>& info) { return std::string(info.param.name); });
+
+TEST(WindowPointToPixelTest, BorderGivesTheNearestEdgePixel) {
+  EXPECT_EQ(WindowPointToPixel(50, 10, {1000, 600}, {1000, 600}), (ScreenPixel{0, 3}));
+  EXPECT_EQ(WindowPointToPixel(950, 599, {1000, 600}, {1000, 600}), (ScreenPixel{639, 199}));
+  EXPECT_EQ(WindowPointToPixel(-5, -5, {800, 700}, {800, 700}), (ScreenPixel{0, 0}));
+}
+
+// Every cell edge of the grid, in windows at least as wide as the screen: the edge pixel is
+// reached, and by the point just after the one that reports the pixel before it.
+TEST(WindowPointToPixelTest, NoCellEdgeIsSkippedAtAnySize) {
+  const ViewSize sizes[][2] = {{{640, 480}, {640, 480}},     {{641, 481}, {641, 481}},
+                               {{1023, 767}, {1023, 767}},   {{1279, 1021}, {1279, 1021}},
+                               {{1920, 1080}, {1920, 1080}}, {{1001, 751}, {2002, 1502}},
+                               {{1440, 900}, {2880, 1800}}};
+  for (const auto& [window, output] : sizes) {
+    for (int k = 0; k <= 23; ++k) {
+      const int edge = 30 + 25 * k;
+      int point = 0;
+      while (WindowPointToPixel(point, 0, window, output).x < edge) ++point;
+      EXPECT_EQ(WindowPointToPixel(point, 0, window, output).x, edge)
+          << window.width << "x" << window.height << " column edge " << edge;
+    }
+    for (int k = 0; k <= 14; ++k) {
+      const int edge = 25 + 11 * k;
+      int point = 0;
+      while (WindowPointToPixel(0, point, window, output).y < edge) ++point;
+      EXPECT_EQ(WindowPointToPixel(0, point, window, output).y, edge)
+          << window.width << "x" << window.height << " row edge " << edge;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace kelvara
