@@ -1,0 +1,355 @@
+// What a broken disk, a damaged or vanishing file and a program cut off in mid-move do to the
+// player's one saved game, played through the whole program on the headless host: the earlier
+// saved game is there, whole, every time, and the game goes on.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <array>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "commands/saved_game.h"
+#include "support/flow_run.h"
+
+namespace kelvara {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kColumns = 23;
+constexpr int kRows = 14;
+constexpr int kEmpty = 9;
+constexpr int kRed = 4;
+constexpr int kWhite = 15;
+
+// The cell's probe pixel and its middle, as a player measures them on the screen.
+constexpr int ProbeX(int column) { return 30 + 25 * (column - 1) + 1; }
+constexpr int ProbeY(int row) { return 25 + 11 * (row - 1) + 1; }
+
+int Probe(const Game& game, int column, int row) {
+  if (column < 1 || column > kColumns || row < 1 || row > kRows) return -1;
+  return game.m.screen.ReadPixel(ProbeX(column), ProbeY(row));
+}
+
+// The board as the player sees it, one letter per probe colour.
+std::string Board(const Game& game) {
+  std::string board;
+  for (int column = 1; column <= kColumns; ++column) {
+    for (int row = 1; row <= kRows; ++row)
+      board.push_back("0123456789abcdef"[Probe(game, column, row) & 15]);
+  }
+  return board;
+}
+
+// A cell where a red piece closes in a white run, found by looking, as a player would.
+std::optional<std::pair<int, int>> CapturingCell(const Game& game) {
+  constexpr std::array<std::pair<int, int>, 8> kSteps = {
+      {{1, 0}, {-1, 0}, {0, -1}, {0, 1}, {1, 1}, {1, -1}, {-1, 1}, {-1, -1}}};
+  for (int column = 1; column <= kColumns; ++column) {
+    for (int row = 1; row <= kRows; ++row) {
+      if (Probe(game, column, row) != kEmpty) continue;
+      for (const auto& [dx, dy] : kSteps) {
+        int steps = 1;
+        while (Probe(game, column + dx * steps, row + dy * steps) == kWhite) ++steps;
+        if (steps > 1 && Probe(game, column + dx * steps, row + dy * steps) == kRed) {
+          return std::make_pair(column, row);
+        }
+      }
+    }
+  }
+  return std::nullopt;
+}
+
+std::string FileBytes(const fs::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+// Everything in these tests starts from the same coin toss at the same time of day.
+constexpr const char* kToss = "key h\n";
+
+class SavedGameFaults : public testing::Test {
+ protected:
+  test::FlowRun Play(const std::string& script,
+                     const std::function<void(Game&)>& at_input_wait = nullptr) {
+    test::FlowSettings settings;
+    settings.directory = directory_.path();
+    settings.at_input_wait = at_input_wait;
+    return test::RunFlow(script, settings);
+  }
+
+  // The script line that makes the player's first move: a click on a cell that captures.
+  std::string FirstMove() {
+    std::optional<std::pair<int, int>> cell;
+    Play(kToss, [&cell](Game& game) { cell = CapturingCell(game); });
+    if (!cell) {
+      ADD_FAILURE() << "no capturing cell after the toss";
+      return {};
+    }
+    return "click " + std::to_string(ProbeX(cell->first) + 10) + " " +
+           std::to_string(ProbeY(cell->second) + 4) + "\n";
+  }
+
+  // Saves the position after the toss and returns the saved file.
+  std::string SaveEarlierGame() {
+    const test::FlowRun run = Play(std::string(kToss) + "key v\nkey y\n");
+    EXPECT_TRUE(run.Has("print 2 46 \"GAME SAVED...\""));
+    const std::string bytes = FileBytes(SavedGame());
+    EXPECT_EQ(bytes.size(), 373u);
+    return bytes;
+  }
+
+  [[nodiscard]] fs::path SavedGame() const { return directory_.path() / kSavedGameName; }
+  [[nodiscard]] const fs::path& Directory() const { return directory_.path(); }
+
+ private:
+  test::TempDir directory_;
+};
+
+// Makes a directory refuse new entries, the way this machine allows: its permissions for an
+// ordinary user, the immutable attribute for root (who writes into any directory otherwise).
+// Returns how, or nothing when neither works here.
+class UnwritableDirectory {
+ public:
+  explicit UnwritableDirectory(const fs::path& directory) : directory_(directory) {
+    if (geteuid() != 0) {
+      fs::permissions(directory_,
+                      fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                      fs::perm_options::remove);
+      how_ = "its permissions";
+    } else if (SetImmutable(true)) {
+      how_ = "the immutable attribute";
+    }
+    if (!how_.empty() && CanCreateFile()) how_.clear();
+  }
+  ~UnwritableDirectory() {
+    if (geteuid() != 0) {
+      fs::permissions(directory_, fs::perms::owner_write, fs::perm_options::add);
+    } else {
+      SetImmutable(false);
+    }
+  }
+  UnwritableDirectory(const UnwritableDirectory&) = delete;
+  UnwritableDirectory& operator=(const UnwritableDirectory&) = delete;
+
+  [[nodiscard]] const std::string& How() const { return how_; }
+
+ private:
+  bool SetImmutable(bool immutable) {
+    const int file = open(directory_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (file < 0) return false;
+    int flags = 0;
+    bool done = ioctl(file, FS_IOC_GETFLAGS, &flags) == 0;
+    flags = immutable ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+    done = done && ioctl(file, FS_IOC_SETFLAGS, &flags) == 0;
+    close(file);
+    return done;
+  }
+  bool CanCreateFile() {
+    const fs::path probe = directory_ / "probe";
+    const int file = open(probe.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600);
+    if (file < 0) return false;
+    close(file);
+    fs::remove(probe);
+    return true;
+  }
+
+  fs::path directory_;
+  std::string how_;
+};
+
+// A disk that takes 100 bytes of the file and no more, for as long as it lives.
+class FullDisk {
+ public:
+  FullDisk() {
+    getrlimit(RLIMIT_FSIZE, &previous_);
+    previous_handler_ = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = previous_;
+    limit.rlim_cur = 100;
+    works_ = setrlimit(RLIMIT_FSIZE, &limit) == 0;
+  }
+  ~FullDisk() {
+    setrlimit(RLIMIT_FSIZE, &previous_);
+    std::signal(SIGXFSZ, previous_handler_);
+  }
+  FullDisk(const FullDisk&) = delete;
+  FullDisk& operator=(const FullDisk&) = delete;
+  [[nodiscard]] bool Works() const { return works_; }
+
+ private:
+  rlimit previous_{};
+  void (*previous_handler_)(int) = nullptr;
+  bool works_ = false;
+};
+
+// After a move, V and Y fail; S shows that the game goes on; a later load finds the earlier game.
+void ExpectRefusedSaveKeepsEarlierGame(const test::FlowRun& run) {
+  EXPECT_TRUE(run.Has("print 2 46 \"CANNOT SAVE GAME TO DISK\""));
+  EXPECT_FALSE(run.Has("GAME SAVED..."));
+  EXPECT_TRUE(run.Has("print 2 40 \"SOUND IS OFF\""));
+  EXPECT_EQ(run.status, 0);
+}
+
+TEST_F(SavedGameFaults, ASaveIntoAReadOnlyDirectoryKeepsTheEarlierGame) {
+  const std::string earlier = SaveEarlierGame();
+  const std::string move = FirstMove();
+  {
+    const UnwritableDirectory read_only(Directory());
+    if (read_only.How().empty()) GTEST_SKIP() << "no way to make a directory read-only here";
+    SCOPED_TRACE("read-only through " + read_only.How());
+    ExpectRefusedSaveKeepsEarlierGame(Play(kToss + move + "key v\nkey y\nkey s\n"));
+  }
+  EXPECT_EQ(FileBytes(SavedGame()), earlier);
+  EXPECT_EQ(std::distance(fs::directory_iterator(Directory()), fs::directory_iterator()), 1)
+      << "something beside the saved game was left";
+  EXPECT_TRUE(Play(std::string(kToss) + "key l\nkey y\n").Has("GAME RESTORED..."));
+}
+
+TEST_F(SavedGameFaults, ASaveOntoAFullDiskKeepsTheEarlierGame) {
+  const std::string earlier = SaveEarlierGame();
+  const std::string move = FirstMove();
+  {
+    const FullDisk full;
+    if (!full.Works()) GTEST_SKIP() << "cannot limit the file size here";
+    ExpectRefusedSaveKeepsEarlierGame(Play(kToss + move + "key v\nkey y\nkey s\n"));
+  }
+  EXPECT_EQ(FileBytes(SavedGame()), earlier);
+  EXPECT_FALSE(fs::exists(Directory() / "KELVAR.GM.tmp"));
+  // Once the disk has room again, the next save goes through.
+  EXPECT_TRUE(Play(kToss + move + "key v\nkey y\n").Has("GAME SAVED..."));
+  EXPECT_NE(FileBytes(SavedGame()), earlier);
+}
+
+TEST_F(SavedGameFaults, ADirectoryInThePlaceOfTheSavedGameStaysAsItIs) {
+  fs::create_directory(SavedGame());
+  std::ofstream(SavedGame() / "letter") << "keep me";
+  const test::FlowRun run = Play(std::string(kToss) + "key v\nkey y\nkey s\nkey l\nkey y\n");
+  ExpectRefusedSaveKeepsEarlierGame(run);
+  EXPECT_TRUE(run.Has("print 2 46 \"NO GAME SAVED ON DISK\""));
+  EXPECT_TRUE(fs::is_directory(SavedGame()));
+  EXPECT_EQ(FileBytes(SavedGame() / "letter"), "keep me");
+}
+
+// The load's check and its read are two steps; what happens to the file between them is set
+// through the load's own seam for tests, which runs right between them.
+std::function<void()>& BetweenCheckAndRead() {
+  static std::function<void()> change;
+  return change;
+}
+
+class LoadRace {
+ public:
+  explicit LoadRace(std::function<void()> change) {
+    BetweenCheckAndRead() = std::move(change);
+    g_before_saved_game_read = [] { BetweenCheckAndRead()(); };
+  }
+  ~LoadRace() {
+    g_before_saved_game_read = nullptr;
+    BetweenCheckAndRead() = nullptr;
+  }
+  LoadRace(const LoadRace&) = delete;
+  LoadRace& operator=(const LoadRace&) = delete;
+};
+
+TEST_F(SavedGameFaults, AFileThatVanishesOrShrinksBeforeTheReadLoadsNothing) {
+  struct Case {
+    const char* name;
+    std::function<void(const fs::path&)> change;
+    const char* message;
+  };
+  const Case kCases[] = {
+      {"vanishes", [](const fs::path& file) { fs::remove(file); }, "NO GAME SAVED ON DISK"},
+      {"shrinks", [](const fs::path& file) { fs::resize_file(file, 200); },
+       "SAVED GAME IS DAMAGED"},
+      {"becomes empty", [](const fs::path& file) { fs::resize_file(file, 0); },
+       "SAVED GAME IS DAMAGED"},
+  };
+  const std::string move = FirstMove();
+  for (const Case& test : kCases) {
+    SCOPED_TRACE(test.name);
+    SaveEarlierGame();
+    const fs::path file = SavedGame();
+    int changes = 0;
+    const LoadRace race([&] {
+      ++changes;
+      test.change(file);
+    });
+    std::vector<std::string> boards;
+    const test::FlowRun run = Play(kToss + move + "key l\nkey y\n",
+                                   [&boards](Game& game) { boards.push_back(Board(game)); });
+    EXPECT_EQ(changes, 1);
+    EXPECT_TRUE(run.Has("print 2 46 \"" + std::string(test.message) + "\""));
+    EXPECT_FALSE(run.Has("GAME RESTORED..."));
+    ASSERT_GE(boards.size(), 4u);
+    // Waits: the coin, the move, the load question, the turn after the message.
+    EXPECT_EQ(boards.back(), boards[boards.size() - 3]) << "the board changed";
+  }
+}
+
+TEST_F(SavedGameFaults, AFileThatCannotBeReadWholeIsRefused) {
+  struct Case {
+    const char* name;
+    const char* target;
+  };
+  // Endless, and failing on its first read.
+  const Case kCases[] = {{"/dev/zero", "/dev/zero"}, {"a failing read", "/proc/self/mem"}};
+  for (const Case& test : kCases) {
+    SCOPED_TRACE(test.name);
+    fs::remove(SavedGame());
+    fs::create_symlink(test.target, SavedGame());
+    std::vector<std::string> boards;
+    const test::FlowRun run = Play(std::string(kToss) + "key l\nkey y\n",
+                                   [&boards](Game& game) { boards.push_back(Board(game)); });
+    EXPECT_TRUE(run.Has("print 2 46 \"SAVED GAME IS DAMAGED\""));
+    ASSERT_GE(boards.size(), 3u);
+    EXPECT_EQ(boards.back(), boards[boards.size() - 3]) << "the board changed";
+  }
+}
+
+// A window closed in the middle of something: the headless script ends a number of ticks after
+// the last key or click, whatever the game is doing then.
+TEST_F(SavedGameFaults, AProgramCutOffInMidAnimationKeepsTheSavedGame) {
+  const std::string move = FirstMove();
+  struct Case {
+    const char* name;
+    std::string script;
+    const char* last_event;  // what the game was doing when it was cut off
+  };
+  const Case kCases[] = {
+      {"flipping a piece", move + "wait 8\n", "tone 300 0.3"},
+      {"showing GAME SAVED...", move + "key v\nkey y\nwait 10\n", "tone 800 0.7"},
+      {"redrawing a loaded game", move + "key l\nkey y\nwait 5\n", "tone 100 0.2"},
+      {"taking the move back", move + "key t\nwait 6\n", "tone 100 0.2"},
+  };
+  for (const Case& test : kCases) {
+    SCOPED_TRACE(test.name);
+    const std::string earlier = SaveEarlierGame();
+    const test::FlowRun run = Play(kToss + test.script);
+    const std::vector<std::string> events = run.Events();
+    ASSERT_GE(events.size(), 3u);
+    EXPECT_EQ(events[events.size() - 2], "end of script");
+    EXPECT_EQ(events[events.size() - 3], test.last_event);
+    EXPECT_EQ(run.status, 0);
+    if (run.Has("GAME SAVED...")) {
+      // Cut off after the save: the new game is there, whole.
+      EXPECT_EQ(FileBytes(SavedGame()).size(), 373u);
+      EXPECT_NE(FileBytes(SavedGame()), earlier);
+    } else {
+      EXPECT_EQ(FileBytes(SavedGame()), earlier);
+    }
+    EXPECT_FALSE(fs::exists(Directory() / "KELVAR.GM.tmp"));
+  }
+}
+
+}  // namespace
+}  // namespace kelvara
