@@ -1,2 +1,587 @@
+// The game in a real window under Xvfb, driven with xdotool: its picture matches the headless
+// host's screenshot of the same session, keys and clicks reach the game, the recorded session
+// replays headless to the same picture, closing the window ends the program with status 0, and
+// the audio that SDL's file output wrote holds the game's tones at their pitches and lengths.
+#include <fcntl.h>
 #include <gtest/gtest.h>
-TEST(WindowTest, Placeholder) {}
+#include <png.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "x_window.h"
+
+extern char** environ;
+
+namespace kelvara {
+namespace {
+
+namespace fs = std::filesystem;
+using std::chrono::milliseconds;
+using std::chrono::seconds;
+using Clock = std::chrono::steady_clock;
+
+constexpr int kWidth = 640;
+constexpr int kHeight = 200;
+constexpr int kSampleRate = 48000;
+constexpr double kSecondsPerTick = 65536.0 / 1193182.0;
+
+bool OnPath(const std::string& tool) {
+  return std::system(("command -v " + tool + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// A child process, ended when it goes out of scope.
+class Process {
+ public:
+  Process(const std::vector<std::string>& argv, const std::vector<std::string>& extra_env,
+          const std::string& output_file = "/dev/null") {
+    std::vector<std::string> env;
+    for (char** entry = environ; *entry != nullptr; ++entry) env.emplace_back(*entry);
+    env.insert(env.end(), extra_env.begin(), extra_env.end());
+    std::vector<char*> args;
+    for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+    args.push_back(nullptr);
+    std::vector<char*> envp;
+    for (const std::string& entry : env) envp.push_back(const_cast<char*>(entry.c_str()));
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, output_file.c_str(), O_WRONLY | O_CREAT, 0644);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    if (posix_spawnp(&pid_, args[0], &actions, nullptr, args.data(), envp.data()) != 0) pid_ = 0;
+    posix_spawn_file_actions_destroy(&actions);
+  }
+  ~Process() {
+    if (pid_ == 0) return;
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+  }
+  Process(const Process&) = delete;
+  Process& operator=(const Process&) = delete;
+
+  [[nodiscard]] pid_t Pid() const { return pid_; }
+
+  // The exit status, or empty if it has not ended in time (or died of a signal).
+  std::optional<int> Wait(Clock::duration timeout) {
+    const auto until = Clock::now() + timeout;
+    while (pid_ != 0 && Clock::now() < until) {
+      int status = 0;
+      if (waitpid(pid_, &status, WNOHANG) == pid_) {
+        pid_ = 0;
+        if (WIFEXITED(status)) return WEXITSTATUS(status);
+        return std::nullopt;
+      }
+      std::this_thread::sleep_for(milliseconds(20));
+    }
+    return std::nullopt;
+  }
+
+ private:
+  pid_t pid_ = 0;
+};
+
+// Standard output of a command run through the shell; the tests build the commands from their
+// own paths, which hold no quotes.
+std::string Output(const std::string& command) {
+  std::string output;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return output;
+  std::array<char, 65536> buffer;
+  std::size_t read = 0;
+  while ((read = fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
+    output.append(buffer.data(), read);
+  pclose(pipe);
+  return output;
+}
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::stringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+using Picture = std::vector<uint32_t>;  // 640 x 200, 0xRRGGBB
+
+Picture ReadPng(const fs::path& path) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  Picture picture;
+  if (png_image_begin_read_from_file(&image, path.c_str()) == 0) return picture;
+  image.format = PNG_FORMAT_RGB;
+  std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(image));
+  if (png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr) == 0) return picture;
+  if (image.width != kWidth || image.height != kHeight) return picture;
+  picture.resize(kWidth * kHeight);
+  for (std::size_t i = 0; i < picture.size(); ++i) {
+    picture[i] = uint32_t{rgb[3 * i]} << 16 | uint32_t{rgb[3 * i + 1]} << 8 | rgb[3 * i + 2];
+  }
+  return picture;
+}
+
+void WritePpm(const fs::path& path, const Picture& picture) {
+  std::ofstream file(path, std::ios::binary);
+  file << "P6\n" << kWidth << ' ' << kHeight << "\n255\n";
+  for (uint32_t pixel : picture) {
+    file.put(static_cast<char>(pixel >> 16))
+        .put(static_cast<char>(pixel >> 8))
+        .put(static_cast<char>(pixel));
+  }
+}
+
+struct Capture {
+  int width = 0;
+  int height = 0;
+  std::string rgb;
+};
+
+// A binary PPM (P6, 8 bits) as ImageMagick's import writes it.
+Capture ParsePpm(const std::string& data) {
+  Capture capture;
+  std::istringstream in(data);
+  std::string magic;
+  int maximum = 0;
+  in >> magic >> capture.width >> capture.height >> maximum;
+  in.get();
+  if (magic != "P6" || maximum != 255) return {};
+  capture.rgb = data.substr(static_cast<std::size_t>(in.tellg()));
+  if (capture.rgb.size() < static_cast<std::size_t>(capture.width) * capture.height * 3) return {};
+  return capture;
+}
+
+// The probe pixels of the 23 x 14 cells and what stands on them in a 640 x 200 dump.
+enum class Cell { kEmpty, kRed, kWhite, kOther };
+
+struct Grid {
+  std::array<std::array<Cell, 15>, 24> cells{};  // [column][row], from 1
+  [[nodiscard]] Cell At(int column, int row) const {
+    if (column < 1 || column > 23 || row < 1 || row > 14) return Cell::kOther;
+    return cells[column][row];
+  }
+};
+
+int ColumnX(int column) { return 30 + 25 * (column - 1); }
+int RowY(int row) { return 25 + 11 * (row - 1); }
+
+Grid ReadGrid(const std::string& dump) {
+  Grid grid;
+  for (int column = 1; column <= 23; ++column) {
+    for (int row = 1; row <= 14; ++row) {
+      const auto attribute =
+          static_cast<uint8_t>(dump.at((RowY(row) + 1) * kWidth + ColumnX(column) + 1));
+      grid.cells[column][row] = attribute == 9    ? Cell::kEmpty
+                                : attribute == 4  ? Cell::kRed
+                                : attribute == 15 ? Cell::kWhite
+                                                  : Cell::kOther;
+    }
+  }
+  return grid;
+}
+
+struct CellPosition {
+  int column = 0;
+  int row = 0;
+};
+
+// An Empty cell where Red captures: some direction runs over White pieces to a Red one.
+std::optional<CellPosition> LegalRedMove(const Grid& grid) {
+  for (int column = 1; column <= 23; ++column) {
+    for (int row = 1; row <= 14; ++row) {
+      if (grid.At(column, row) != Cell::kEmpty) continue;
+      for (int dx = -1; dx <= 1; ++dx) {
+        for (int dy = -1; dy <= 1; ++dy) {
+          if (dx == 0 && dy == 0) continue;
+          int step = 1;
+          while (grid.At(column + step * dx, row + step * dy) == Cell::kWhite) ++step;
+          if (step > 1 && grid.At(column + step * dx, row + step * dy) == Cell::kRed) {
+            return CellPosition{column, row};
+          }
+        }
+      }
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<CellPosition> FindCell(const Grid& grid, Cell wanted) {
+  for (int column = 1; column <= 23; ++column) {
+    for (int row = 1; row <= 14; ++row) {
+      if (grid.At(column, row) == wanted) return CellPosition{column, row};
+    }
+  }
+  return std::nullopt;
+}
+
+// A run of sound between stretches of silence in the audio SDL's file output wrote.
+struct Burst {
+  double seconds = 0;  // length
+  double frequency_hz = 0;
+};
+
+std::vector<Burst> Bursts(const std::vector<int16_t>& samples) {
+  constexpr int kGap = kSampleRate / 500;  // 2 ms of silence ends a burst
+  std::vector<Burst> bursts;
+  std::size_t i = 0;
+  while (i < samples.size()) {
+    if (samples[i] == 0) {
+      ++i;
+      continue;
+    }
+    const std::size_t first = i;
+    std::size_t last = i;
+    std::vector<std::size_t> changes;
+    int sign = samples[i] > 0 ? 1 : -1;
+    for (; i < samples.size() && i - last <= kGap; ++i) {
+      if (samples[i] == 0) continue;
+      last = i;
+      const int now = samples[i] > 0 ? 1 : -1;
+      if (now != sign) changes.push_back(i);
+      sign = now;
+    }
+    // The wave starts on a rising edge, so its start counts as a change of sign too.
+    changes.insert(changes.begin(), first);
+    Burst burst;
+    burst.seconds = static_cast<double>(last - first + 1) / kSampleRate;
+    if (changes.size() >= 2) {
+      const double spacing =
+          static_cast<double>(changes.back() - changes.front()) / (changes.size() - 1);
+      burst.frequency_hz = kSampleRate / (2 * spacing);
+    }
+    bursts.push_back(burst);
+  }
+  return bursts;
+}
+
+int CountBursts(const std::vector<Burst>& bursts, double hz, double ticks) {
+  int count = 0;
+  for (const Burst& burst : bursts) {
+    if (std::abs(burst.frequency_hz - hz) <= hz * 0.02 &&
+        std::abs(burst.seconds - ticks * kSecondsPerTick) <= 0.002) {
+      ++count;
+    }
+  }
+  return count;
+}
+
+class WindowTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* tool : {"Xvfb", "xdotool", "import"}) {
+      if (!OnPath(tool)) GTEST_SKIP() << tool << " is not installed";
+    }
+    char name[] = "/tmp/kelvara_window_XXXXXX";
+    ASSERT_NE(mkdtemp(name), nullptr);
+    work_ = name;
+    StartXvfb();
+  }
+
+  void TearDown() override {
+    StopAudioReader();
+    game_.reset();
+    xvfb_.reset();
+    if (!work_.empty() && !HasFailure()) fs::remove_all(work_);
+    if (HasFailure()) std::cerr << "window test files kept in " << work_ << '\n';
+  }
+
+  // Xvfb picks a free display itself and writes its number into the pipe.
+  void StartXvfb() {
+    int pipe_fds[2];
+    ASSERT_EQ(pipe(pipe_fds), 0);
+    xvfb_ = std::make_unique<Process>(
+        std::vector<std::string>{"Xvfb", "-displayfd", std::to_string(pipe_fds[1]), "-screen", "0",
+                                 "1600x1200x24", "-nolisten", "tcp"},
+        std::vector<std::string>{}, (work_ / "xvfb.log").string());
+    close(pipe_fds[1]);
+    pollfd ready{pipe_fds[0], POLLIN, 0};
+    std::string number;
+    char c = 0;
+    while (poll(&ready, 1, 10000) > 0 && read(pipe_fds[0], &c, 1) == 1 && c != '\n') number += c;
+    close(pipe_fds[0]);
+    ASSERT_FALSE(number.empty()) << "Xvfb did not start: " << ReadFile(work_ / "xvfb.log");
+    display_ = ":" + number;
+  }
+
+  std::string X(const std::string& command) {
+    return Output("DISPLAY=" + display_ + " " + command + " 2>/dev/null");
+  }
+
+  void StartGame(const std::string& time, bool mouse) {
+    time_ = time;
+    mouse_ = mouse;
+    // The pointer waits outside the window, so that it moves the driver's only when told.
+    X("xdotool mousemove 1599 1199");
+    std::vector<std::string> argv = {KELVARA_BINARY, "--time", time, "--record",
+                                     (work_ / "record.txt").string()};
+    if (!mouse) argv.emplace_back("--no-mouse");
+    game_ = std::make_unique<Process>(
+        argv,
+        std::vector<std::string>{"DISPLAY=" + display_, "SDL_VIDEODRIVER=x11",
+                                 "SDL_AUDIODRIVER=disk",
+                                 "SDL_DISKAUDIOFILE=" + (work_ / "audio.raw").string()},
+        (work_ / "game.log").string());
+    ASSERT_NE(game_->Pid(), 0);
+    const std::string found =
+        X("timeout 20 xdotool search --sync --onlyvisible --pid " + std::to_string(game_->Pid()));
+    window_ = std::strtoul(found.c_str(), nullptr, 10);
+    ASSERT_NE(window_, 0UL) << "no window: " << ReadFile(work_ / "game.log");
+    X("xdotool windowfocus --sync " + std::to_string(window_));
+    StartAudioReader();
+  }
+
+  // The window's picture scaled back to the screen's pixels: the window opens at 1280 x 960 on
+  // this desktop, so each screen pixel is 2 x 4.8 window pixels, read at its centre.
+  std::optional<Picture> WindowPicture() {
+    const Capture capture =
+        ParsePpm(X("import -window " + std::to_string(window_) + " -depth 8 ppm:-"));
+    if (capture.width != 1280 || capture.height != 960) return std::nullopt;
+    Picture picture(kWidth * kHeight);
+    for (int y = 0; y < kHeight; ++y) {
+      for (int x = 0; x < kWidth; ++x) {
+        const int window_x = static_cast<int>((x + 0.5) * 2);
+        const int window_y = static_cast<int>((y + 0.5) * 4.8);
+        const auto* rgb =
+            reinterpret_cast<const uint8_t*>(&capture.rgb[(window_y * 1280 + window_x) * 3]);
+        picture[y * kWidth + x] = uint32_t{rgb[0]} << 16 | uint32_t{rgb[1]} << 8 | rgb[2];
+      }
+    }
+    return picture;
+  }
+
+  // Waits until the window shows exactly the expected picture.
+  void ExpectWindowShows(const Picture& expected, const std::string& what) {
+    ASSERT_EQ(expected.size(), static_cast<std::size_t>(kWidth * kHeight)) << what;
+    std::optional<Picture> shown;
+    const auto until = Clock::now() + seconds(60);
+    while (Clock::now() < until) {
+      shown = WindowPicture();
+      if (shown == expected) return;
+      std::this_thread::sleep_for(milliseconds(200));
+    }
+    ASSERT_TRUE(shown.has_value()) << what << ": the window could not be captured at 1280 x 960";
+    int differing = 0;
+    int first = -1;
+    for (int i = 0; i < kWidth * kHeight; ++i) {
+      if ((*shown)[i] == expected[i]) continue;
+      if (first < 0) first = i;
+      ++differing;
+    }
+    WritePpm(work_ / ("window_" + what + ".ppm"), *shown);
+    WritePpm(work_ / ("expected_" + what + ".ppm"), expected);
+    FAIL() << what << ": " << differing << " pixels differ, the first at (" << first % kWidth
+           << ", " << first / kWidth << ")";
+  }
+
+  // What the headless host shows at the next wait for input after the script.
+  struct Replay {
+    Picture picture;
+    std::string dump;
+  };
+
+  Replay Headless(const std::string& script) {
+    const fs::path script_file = work_ / "replay.txt";
+    const fs::path screenshot = work_ / "replay.png";
+    const fs::path dump = work_ / "replay.raw";
+    fs::remove(screenshot);
+    fs::remove(dump);
+    std::ofstream(script_file) << script << "screenshot " << screenshot.string() << "\ndump "
+                               << dump.string() << '\n';
+    const std::string command = std::string(KELVARA_BINARY) + " --headless --time " + time_ +
+                                (mouse_ ? "" : " --no-mouse") + " --script " +
+                                script_file.string() + " >/dev/null 2>&1";
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    return {ReadPng(screenshot), ReadFile(dump)};
+  }
+
+  // The session as the window recorded it, once it holds this many inputs.
+  std::string Recorded(int inputs) {
+    const auto until = Clock::now() + seconds(10);
+    std::string text;
+    while (Clock::now() < until) {
+      text = ReadFile(work_ / "record.txt");
+      int count = 0;
+      for (std::size_t at = text.find("\nkey "); at != std::string::npos;
+           at = text.find("\nkey ", at + 1)) {
+        ++count;
+      }
+      for (std::size_t at = text.find("\nclick "); at != std::string::npos;
+           at = text.find("\nclick ", at + 1)) {
+        ++count;
+      }
+      if (count >= inputs) return text;
+      std::this_thread::sleep_for(milliseconds(50));
+    }
+    ADD_FAILURE() << "the recording lacks input " << inputs << ":\n" << text;
+    return text;
+  }
+
+  void Keys(const std::string& keys) {
+    X("xdotool windowfocus --sync " + std::to_string(window_));
+    X("xdotool key --delay 150 " + keys);
+  }
+
+  // Clicks the middle of a cell, at the window point of the screen pixel's centre.
+  void ClickCell(CellPosition cell) {
+    const int x = ColumnX(cell.column) + 12;
+    const int y = RowY(cell.row) + 5;
+    X("xdotool mousemove --window " + std::to_string(window_) + " " +
+      std::to_string(static_cast<int>((x + 0.5) * 2)) + " " +
+      std::to_string(static_cast<int>((y + 0.5) * 4.8)) + " click 1");
+  }
+
+  // What the window manager's close button does.
+  void CloseWindow() { ASSERT_TRUE(AskWindowToClose(display_, window_)); }
+
+  // SDL's file output starts its file afresh whenever the game opens the output again (after
+  // a silence), so the file is read as it grows and each run of it kept.
+  void StartAudioReader() {
+    audio_thread_ = std::thread([this] {
+      std::string current;
+      while (!stop_audio_) {
+        ReadAudioOnce(current);
+        std::this_thread::sleep_for(milliseconds(100));
+      }
+      ReadAudioOnce(current);
+      std::lock_guard lock(audio_mutex_);
+      audio_ += current;
+    });
+  }
+
+  void ReadAudioOnce(std::string& current) {
+    const std::string now = ReadFile(work_ / "audio.raw");
+    if (now.size() < current.size()) {
+      std::lock_guard lock(audio_mutex_);
+      audio_ += current;
+    }
+    current = now;
+  }
+
+  void StopAudioReader() {
+    if (!audio_thread_.joinable()) return;
+    stop_audio_ = true;
+    audio_thread_.join();
+  }
+
+  std::vector<int16_t> Audio() {
+    StopAudioReader();
+    std::lock_guard lock(audio_mutex_);
+    std::vector<int16_t> samples(audio_.size() / 2);
+    std::memcpy(samples.data(), audio_.data(), samples.size() * 2);
+    return samples;
+  }
+
+  void ExpectClosingEndsTheGame() {
+    CloseWindow();
+    EXPECT_EQ(game_->Wait(seconds(10)), 0) << ReadFile(work_ / "game.log");
+  }
+
+  fs::path work_;
+  std::string display_;
+  std::unique_ptr<Process> xvfb_;
+  std::unique_ptr<Process> game_;
+  unsigned long window_ = 0;
+  std::string time_;
+  bool mouse_ = true;
+  std::thread audio_thread_;
+  std::atomic<bool> stop_audio_ = false;
+  std::mutex audio_mutex_;
+  std::string audio_;
+};
+
+TEST_F(WindowTest, PlaysWithTheMouseAndSoundsItsTones) {
+  StartGame("09:30:00", true);
+  ExpectWindowShows(Headless("").picture, "coin_prompt");
+  if (HasFatalFailure()) return;
+
+  Keys("h");
+  Replay turn = Headless(Recorded(1));
+  ExpectWindowShows(turn.picture, "first_turn");
+  if (HasFatalFailure()) return;
+
+  // A click on a piece is refused with the bell; a click on a cell that captures is played.
+  const Grid grid = ReadGrid(turn.dump);
+  const std::optional<CellPosition> red = FindCell(grid, Cell::kRed);
+  const std::optional<CellPosition> legal = LegalRedMove(grid);
+  ASSERT_TRUE(red && legal);
+  ClickCell(*red);
+  ExpectWindowShows(Headless(Recorded(2)).picture, "refused");
+  if (HasFatalFailure()) return;
+  ClickCell(*legal);
+  turn = Headless(Recorded(3));
+  EXPECT_NE(ReadGrid(turn.dump).At(legal->column, legal->row), Cell::kEmpty);
+  ExpectWindowShows(turn.picture, "after_the_move");
+  if (HasFatalFailure()) return;
+
+  ExpectClosingEndsTheGame();
+  const std::string record = ReadFile(work_ / "record.txt");
+  EXPECT_EQ(record.substr(0, record.find('\n')), "# kelvara --time 09:30:00");
+
+  // Tone lengths are whole 22nds of a tick.
+  const std::vector<Burst> bursts = Bursts(Audio());
+  EXPECT_GE(CountBursts(bursts, 100, 4 / 22.0), 16) << "the title's and the toss's clicks";
+  EXPECT_GE(CountBursts(bursts, 300, 11 / 22.0), 1) << "the toss's end";
+  EXPECT_GE(CountBursts(bursts, 896, 0.125 / kSecondsPerTick), 1) << "the bell";
+  EXPECT_GE(CountBursts(bursts, 300, 7 / 22.0), 1) << "a flip";
+  EXPECT_GE(CountBursts(bursts, 400, 11 / 22.0), 1) << "the placement's end";
+}
+
+TEST_F(WindowTest, PlaysWithTheKeyboardCursor) {
+  StartGame("21:15:00", false);
+  ExpectWindowShows(Headless("").picture, "coin_prompt");
+  if (HasFatalFailure()) return;
+
+  Keys("t");
+  const Replay turn = Headless(Recorded(1));
+  ExpectWindowShows(turn.picture, "first_turn");
+  if (HasFatalFailure()) return;
+
+  Keys("Right");
+  ExpectWindowShows(Headless(Recorded(2)).picture, "cursor_moved");
+  if (HasFatalFailure()) return;
+
+  // From cell (2, 1) to a cell that captures, then the space bar.
+  const std::optional<CellPosition> legal = LegalRedMove(ReadGrid(turn.dump));
+  ASSERT_TRUE(legal);
+  std::string keys;
+  int inputs = 2;
+  for (int column = 2; column < legal->column; ++column, ++inputs) keys += " Right";
+  for (int column = 2; column > legal->column; --column, ++inputs) keys += " Left";
+  for (int row = 1; row < legal->row; ++row, ++inputs) keys += " Down";
+  Keys(keys + " space");
+  const Replay after = Headless(Recorded(inputs + 1));
+  EXPECT_NE(ReadGrid(after.dump).At(legal->column, legal->row), Cell::kEmpty);
+  ExpectWindowShows(after.picture, "after_the_move");
+  if (HasFatalFailure()) return;
+
+  ExpectClosingEndsTheGame();
+}
+
+TEST(WindowWithoutDisplayTest, SaysWhyAndSuggestsHeadless) {
+  const std::string output = Output("env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=x11 " +
+                                    std::string(KELVARA_BINARY) + " 2>&1; echo status $?");
+  EXPECT_NE(output.find("--headless"), std::string::npos) << output;
+  EXPECT_EQ(std::count(output.begin(), output.end(), '\n'), 2) << output;
+  EXPECT_NE(output.find("status 1"), std::string::npos) << output;
+}
+
+}  // namespace
+}  // namespace kelvara

@@ -1,7 +1,11 @@
 #include "host/sdl/audio_out.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <condition_variable>
+#include <cstdio>
 #include <iostream>
 #include <mutex>
 #include <thread>
@@ -21,6 +25,32 @@ constexpr double kDelayTicks = 1.5 * kBufferSamples / kSampleRate * kTicksPerSec
 constexpr double kSleepTicks = 5.0 * kTicksPerSecond;
 // How long closing an output may take before the program leaves it behind.
 constexpr auto kCloseTimeout = std::chrono::milliseconds(500);
+
+// Sound libraries write pages of their own complaints to standard error when there is no sound
+// card; the game says it once, in one line, with the reason SDL gives.
+class QuietStandardError {
+ public:
+  QuietStandardError() {
+    std::fflush(stderr);
+    saved_ = dup(STDERR_FILENO);
+    const int null = open("/dev/null", O_WRONLY);
+    if (null >= 0) {
+      dup2(null, STDERR_FILENO);
+      close(null);
+    }
+  }
+  ~QuietStandardError() {
+    std::fflush(stderr);
+    if (saved_ < 0) return;
+    dup2(saved_, STDERR_FILENO);
+    close(saved_);
+  }
+  QuietStandardError(const QuietStandardError&) = delete;
+  QuietStandardError& operator=(const QuietStandardError&) = delete;
+
+ private:
+  int saved_ = -1;
+};
 
 }  // namespace
 
@@ -47,7 +77,12 @@ struct AudioOut::Shared {
 };
 
 AudioOut::AudioOut(Clock::time_point start) : shared_(std::make_unique<Shared>(start)) {
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+  int failed = 0;
+  {
+    const QuietStandardError quiet;
+    failed = SDL_InitSubSystem(SDL_INIT_AUDIO);
+  }
+  if (failed != 0) {
     SayOnce(SDL_GetError());
     return;
   }
@@ -98,7 +133,10 @@ void AudioOut::Open() {
     shared_->clock.Restart();
     shared_->synth = ToneSynth(kSampleRate);
   }
-  device_ = SDL_OpenAudioDevice(nullptr, 0, &wanted, nullptr, 0);
+  {
+    const QuietStandardError quiet;
+    device_ = SDL_OpenAudioDevice(nullptr, 0, &wanted, nullptr, 0);
+  }
   if (device_ == 0) {
     state_ = State::kNone;
     SayOnce(SDL_GetError());
