@@ -575,12 +575,17 @@ TEST_F(WindowTest, PlaysWithTheKeyboardCursor) {
   ExpectClosingEndsTheGame();
 }
 
-TEST(WindowWithoutDisplayTest, SaysWhyAndSuggestsHeadless) {
-  const std::string output = Output("env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=x11 " +
-                                    std::string(KELVARA_BINARY) + " 2>&1; echo status $?");
-  EXPECT_NE(output.find("--headless"), std::string::npos) << output;
-  EXPECT_EQ(std::count(output.begin(), output.end(), '\n'), 2) << output;
-  EXPECT_NE(output.find("status 1"), std::string::npos) << output;
+// Without a display SDL would fall back to drawing off the screen: a game nobody can see.
+TEST(WindowWithoutDisplayTest, SaysWhyInOneLineAndSuggestsHeadless) {
+  for (const char* environment :
+       {"-u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER -u XDG_RUNTIME_DIR",
+        "-u WAYLAND_DISPLAY -u SDL_VIDEODRIVER DISPLAY=:9999"}) {
+    const std::string output = Output("env " + std::string(environment) + " " +
+                                      std::string(KELVARA_BINARY) + " 2>&1; echo status $?");
+    EXPECT_NE(output.find("; try --headless\n"), std::string::npos) << output;
+    EXPECT_EQ(std::count(output.begin(), output.end(), '\n'), 2) << output;
+    EXPECT_NE(output.find("status 1"), std::string::npos) << output;
+  }
 }
 
 }  // namespace

@@ -1,16 +1,13 @@
 #include "host/sdl/audio_out.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <condition_variable>
-#include <cstdio>
 #include <iostream>
 #include <mutex>
 #include <thread>
 #include <utility>
 
+#include "host/sdl/quiet_stderr.h"
 #include "host/sdl/tone_synth.h"
 
 namespace kelvara {
@@ -25,32 +22,6 @@ constexpr double kDelayTicks = 1.5 * kBufferSamples / kSampleRate * kTicksPerSec
 constexpr double kSleepTicks = 5.0 * kTicksPerSecond;
 // How long closing an output may take before the program leaves it behind.
 constexpr auto kCloseTimeout = std::chrono::milliseconds(500);
-
-// Sound libraries write pages of their own complaints to standard error when there is no sound
-// card; the game says it once, in one line, with the reason SDL gives.
-class QuietStandardError {
- public:
-  QuietStandardError() {
-    std::fflush(stderr);
-    saved_ = dup(STDERR_FILENO);
-    const int null = open("/dev/null", O_WRONLY);
-    if (null >= 0) {
-      dup2(null, STDERR_FILENO);
-      close(null);
-    }
-  }
-  ~QuietStandardError() {
-    std::fflush(stderr);
-    if (saved_ < 0) return;
-    dup2(saved_, STDERR_FILENO);
-    close(saved_);
-  }
-  QuietStandardError(const QuietStandardError&) = delete;
-  QuietStandardError& operator=(const QuietStandardError&) = delete;
-
- private:
-  int saved_ = -1;
-};
 
 }  // namespace
 

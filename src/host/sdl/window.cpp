@@ -1,16 +1,45 @@
 #include "host/sdl/window.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <stdexcept>
 #include <string>
 
 #include "device/screen.h"
+#include "host/sdl/quiet_stderr.h"
 
 namespace kelvara {
 namespace {
 
 [[noreturn]] void Fail(const std::string& what) {
   throw std::runtime_error(what + " (" + SDL_GetError() + ")");
+}
+
+// SDL falls back to drawing off the screen when it finds no display; that is no window for a
+// player, unless someone asked for it by name.
+bool Invisible(const char* driver) {
+  const char* asked = std::getenv("SDL_VIDEODRIVER");
+  const std::string name = driver != nullptr ? driver : "";
+  return (name == "offscreen" || name == "dummy") &&
+         (asked == nullptr || std::string(asked).find(name) == std::string::npos);
+}
+
+void StartVideo() {
+  int failed = 0;
+  {
+    const QuietStandardError quiet;
+    failed = SDL_InitSubSystem(SDL_INIT_VIDEO);
+  }
+  if (failed == 0 && !Invisible(SDL_GetCurrentVideoDriver())) return;
+  const std::string reason = failed != 0 ? std::string(" (") + SDL_GetError() + ")" : "";
+  if (failed == 0) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  const char* x_display = std::getenv("DISPLAY");
+  const char* wayland_display = std::getenv("WAYLAND_DISPLAY");
+  if (x_display == nullptr && wayland_display == nullptr) {
+    throw std::runtime_error("no display: neither DISPLAY nor WAYLAND_DISPLAY is set");
+  }
+  throw std::runtime_error(std::string("cannot reach the display ") +
+                           (x_display != nullptr ? x_display : wayland_display) + reason);
 }
 
 ViewSize OutputSize(SDL_Renderer* renderer) {
@@ -28,7 +57,7 @@ Window::Window() {
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   // A game that waits for a move must not keep the display awake.
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) Fail("no display");
+  StartVideo();
   SDL_Rect usable{0, 0, 1280, 1024};
   SDL_GetDisplayUsableBounds(0, &usable);
   const ViewSize size = InitialWindowSize({usable.w, usable.h});
