@@ -52,17 +52,21 @@ bool HasBlinkingText(const Screen& screen) {
   return false;
 }
 
+std::optional<ScriptRecorder> MakeRecorder(const SdlHostOptions& options, int time_of_day) {
+  if (options.record_file.empty()) return std::nullopt;
+  return std::optional<ScriptRecorder>(std::in_place, options.record_file, time_of_day,
+                                       options.mouse);
+}
+
 class SdlHost final : public Host {
  public:
   explicit SdlHost(const SdlHostOptions& options)
       : start_(Clock::now()),
         mouse_(options.mouse),
         start_time_of_day_(options.time_of_day_seconds.value_or(LocalTimeOfDay())),
+        recorder_(MakeRecorder(options, start_time_of_day_)),
         window_(),
         audio_(start_) {
-    if (!options.record_file.empty()) {
-      recorder_.emplace(options.record_file, start_time_of_day_, mouse_);
-    }
     // Keys come as key presses only: an input method left running could swallow them.
     SDL_StopTextInput();
   }
@@ -112,9 +116,10 @@ class SdlHost final : public Host {
   Clock::time_point start_;
   bool mouse_;
   int start_time_of_day_;
+  // Before the window, so that a bad file name is told before a window flashes up.
+  std::optional<ScriptRecorder> recorder_;
   Window window_;
   AudioOut audio_;
-  std::optional<ScriptRecorder> recorder_;
   Machine* machine_ = nullptr;
 
   bool dirty_ = true;
