@@ -33,9 +33,9 @@ struct AudioOut::Shared {
   static void Callback(void* userdata, Uint8* stream, int length) {
     auto* shared = static_cast<Shared*>(userdata);
     const int count = length / static_cast<int>(sizeof(int16_t));
+    std::lock_guard lock(shared->mutex);
     const double now =
         std::chrono::duration<double>(Clock::now() - shared->start).count() * kTicksPerSecond;
-    std::lock_guard lock(shared->mutex);
     const double first = shared->clock.NextBuffer(now, count, shared->synth);
     shared->synth.Render(reinterpret_cast<int16_t*>(stream), count, first,
                          shared->clock.TicksPerSample());
@@ -59,6 +59,12 @@ AudioOut::AudioOut(Clock::time_point start) : shared_(std::make_unique<Shared>(s
   }
   subsystem_ = true;
   Open();
+}
+
+void AudioOut::Restart(Clock::time_point start) {
+  std::lock_guard lock(shared_->mutex);
+  shared_->start = start;
+  shared_->clock.Restart();
 }
 
 AudioOut::~AudioOut() {

@@ -21,6 +21,8 @@ class AudioOut {
 
   // start is the moment of tick 0.
   explicit AudioOut(Clock::time_point start);
+  // The tick clock started again at this moment.
+  void Restart(Clock::time_point start);
   ~AudioOut();
   AudioOut(const AudioOut&) = delete;
   AudioOut& operator=(const AudioOut&) = delete;

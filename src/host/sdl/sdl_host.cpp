@@ -43,10 +43,11 @@ int MillisecondsUntil(Clock::time_point when) {
 }
 
 bool HasBlinkingText(const Screen& screen) {
+  constexpr int kFirstBlinkingForeground = 16;
   if (screen.Mode() != ScreenMode::kText) return false;
   for (int row = 1; row <= kTextRows; ++row) {
     for (int column = 1; column <= kTextColumns; ++column) {
-      if (screen.Cell(row, column).foreground >= 16) return true;
+      if (screen.Cell(row, column).foreground >= kFirstBlinkingForeground) return true;
     }
   }
   return false;
@@ -73,7 +74,13 @@ class SdlHost final : public Host {
 
   ~SdlHost() override = default;
 
-  void Attach(Machine& machine) override { machine_ = &machine; }
+  // The tick count starts with the program, as in the headless host, however long the window
+  // and the sound took to open.
+  void Attach(Machine& machine) override {
+    machine_ = &machine;
+    start_ = Clock::now();
+    audio_.Restart(start_);
+  }
 
   uint32_t TickCount() override { return static_cast<uint32_t>(TickTime()); }
   double TickTime() override {
@@ -104,8 +111,7 @@ class SdlHost final : public Host {
   [[nodiscard]] bool BlinkOn() const;
   [[nodiscard]] std::optional<Clock::time_point> NextBlink() const;
   // Sleeps until an event comes or the deadline passes, then handles every waiting event.
-  // Returns true when an event came.
-  bool Sleep(std::optional<Clock::time_point> deadline);
+  void Sleep(std::optional<Clock::time_point> deadline);
   void Handle(const SDL_Event& event);
   void HandleKey(const SDL_KeyboardEvent& key);
   void HandleButton(const SDL_MouseButtonEvent& button);
@@ -156,14 +162,13 @@ void SdlHost::WaitForInput() {
   audio_.Idle(TickTime());
 }
 
-bool SdlHost::Sleep(std::optional<Clock::time_point> deadline) {
+void SdlHost::Sleep(std::optional<Clock::time_point> deadline) {
   SDL_Event event;
   const int result =
       deadline ? SDL_WaitEventTimeout(&event, MillisecondsUntil(*deadline)) : SDL_WaitEvent(&event);
-  if (result == 0) return false;
+  if (result == 0) return;
   Handle(event);
   while (SDL_PollEvent(&event) != 0) Handle(event);
-  return true;
 }
 
 void SdlHost::Handle(const SDL_Event& event) {
