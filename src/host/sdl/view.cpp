@@ -9,7 +9,6 @@ namespace kelvara {
 namespace {
 
 constexpr ViewSize kLargestWindow = {1280, 960};
-constexpr ViewSize kSmallestWindow = {640, 480};
 // Room left for the window's title bar and frame, which the desktop adds around it.
 constexpr int kTitleBarAllowance = 48;
 
@@ -55,7 +54,7 @@ ScreenPixel WindowPointToPixel(int x, int y, ViewSize window, ViewSize output) {
 ViewSize InitialWindowSize(ViewSize usable_desktop) {
   const int height_room = usable_desktop.height - kTitleBarAllowance;
   int unit = std::min(usable_desktop.width / 4, height_room / 3);
-  unit = Clamp(unit, kSmallestWindow.width / 4, kLargestWindow.width / 4);
+  unit = Clamp(unit, kSmallestWindowSize.width / 4, kLargestWindow.width / 4);
   return {unit * 4, unit * 3};
 }
 

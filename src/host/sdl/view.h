@@ -26,6 +26,9 @@ struct ScreenPixel {
   bool operator==(const ScreenPixel&) const = default;
 };
 
+// The window may not become smaller than this: below it, screen pixels would be lost.
+inline constexpr ViewSize kSmallestWindowSize = {640, 480};
+
 // The largest 4:3 rectangle centred in the output.
 [[nodiscard]] ViewRect PictureRect(ViewSize output);
 

@@ -63,17 +63,26 @@ Window::Window() {
   const ViewSize size = InitialWindowSize({usable.w, usable.h});
   window_ = SDL_CreateWindow("Kelvara", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.width,
                              size.height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
-  if (window_ == nullptr) Fail("cannot create a window");
-  SDL_SetWindowMinimumSize(window_, kScreenWidth, kScreenHeight * 12 / 5);
-  renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
-  if (renderer_ == nullptr) Fail("cannot draw in the window");
+  if (window_ != nullptr) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+  if (renderer_ == nullptr) {
+    const std::string what = window_ == nullptr ? "cannot create a window" : "cannot draw in it";
+    const std::string reason = SDL_GetError();
+    Release();
+    throw std::runtime_error(what + " (" + reason + ")");
+  }
+  SDL_SetWindowMinimumSize(window_, kSmallestWindowSize.width, kSmallestWindowSize.height);
   SDL_ShowCursor(SDL_DISABLE);
 }
 
-Window::~Window() {
+Window::~Window() { Release(); }
+
+void Window::Release() {
   if (texture_ != nullptr) SDL_DestroyTexture(texture_);
   if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
   if (window_ != nullptr) SDL_DestroyWindow(window_);
+  texture_ = nullptr;
+  renderer_ = nullptr;
+  window_ = nullptr;
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 

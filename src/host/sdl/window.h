@@ -27,6 +27,7 @@ class Window {
   [[nodiscard]] Uint32 Id() const { return SDL_GetWindowID(window_); }
 
  private:
+  void Release();
   void FitTexture(ViewSize size);
   void PreScale(const std::vector<uint32_t>& picture);
 
