@@ -41,8 +41,8 @@ constexpr std::array<PlainKey, 21> kPlainKeys = {{
     {SDLK_F12, 88},
 }};
 
-// The keypad: its character with Num Lock on, and the cursor key it is with Num Lock off
-// (0 where it has none).
+// The keypad: its character with Num Lock on; with Num Lock off the same scan code without a
+// character, for the keys that are cursor keys then.
 struct KeypadKey {
   SDL_Keycode keycode;
   char number;
