@@ -88,6 +88,23 @@ class SavedGameFaults : public testing::Test {
     return test::RunFlow(script, settings);
   }
 
+  // The harness reads KELVAR.GM back as a plain file once a run is over, and cannot read a
+  // directory or an endless file: what a test put there is moved aside at the last input wait,
+  // when the game is done with it, and put back after the run.
+  test::FlowRun PlaySettingAside(const std::string& script,
+                                 const std::function<void(Game&)>& at_input_wait) {
+    const fs::path aside = directory_.path() / "aside";
+    int inputs = 0;
+    for (std::size_t at = 0; (at = script.find("key ", at)) != std::string::npos; ++at) ++inputs;
+    int waits = 0;
+    test::FlowRun run = Play(script, [&](Game& game) {
+      at_input_wait(game);
+      if (++waits == inputs + 1) fs::rename(SavedGame(), aside);
+    });
+    if (fs::exists(fs::symlink_status(aside))) fs::rename(aside, SavedGame());
+    return run;
+  }
+
   // The script line that makes the player's first move: a click on a cell that captures.
   std::string FirstMove() {
     std::optional<std::pair<int, int>> cell;
@@ -233,7 +250,8 @@ TEST_F(SavedGameFaults, ASaveOntoAFullDiskKeepsTheEarlierGame) {
 TEST_F(SavedGameFaults, ADirectoryInThePlaceOfTheSavedGameStaysAsItIs) {
   fs::create_directory(SavedGame());
   std::ofstream(SavedGame() / "letter") << "keep me";
-  const test::FlowRun run = Play(std::string(kToss) + "key v\nkey y\nkey s\nkey l\nkey y\n");
+  const test::FlowRun run =
+      PlaySettingAside(std::string(kToss) + "key v\nkey y\nkey s\nkey l\nkey y\n", [](Game&) {});
   ExpectRefusedSaveKeepsEarlierGame(run);
   EXPECT_TRUE(run.Has("print 2 46 \"NO GAME SAVED ON DISK\""));
   EXPECT_TRUE(fs::is_directory(SavedGame()));
@@ -308,8 +326,9 @@ TEST_F(SavedGameFaults, AFileThatCannotBeReadWholeIsRefused) {
     fs::remove(SavedGame());
     fs::create_symlink(test.target, SavedGame());
     std::vector<std::string> boards;
-    const test::FlowRun run = Play(std::string(kToss) + "key l\nkey y\n",
-                                   [&boards](Game& game) { boards.push_back(Board(game)); });
+    const test::FlowRun run =
+        PlaySettingAside(std::string(kToss) + "key l\nkey y\n",
+                         [&boards](Game& game) { boards.push_back(Board(game)); });
     EXPECT_TRUE(run.Has("print 2 46 \"SAVED GAME IS DAMAGED\""));
     ASSERT_GE(boards.size(), 3u);
     EXPECT_EQ(boards.back(), boards[boards.size() - 3]) << "the board changed";
