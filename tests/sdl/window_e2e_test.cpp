@@ -466,13 +466,23 @@ class WindowTest : public testing::Test {
     });
   }
 
+  // Adds what the file gained since the last look to current; a file shorter than current was
+  // started afresh, and current is then kept whole.
   void ReadAudioOnce(std::string& current) {
-    const std::string now = ReadFile(work_ / "audio.raw");
-    if (now.size() < current.size()) {
+    std::error_code error;
+    const auto size = static_cast<std::size_t>(fs::file_size(work_ / "audio.raw", error));
+    if (error) return;
+    if (size < current.size()) {
       std::lock_guard lock(audio_mutex_);
       audio_ += current;
+      current.clear();
     }
-    current = now;
+    std::ifstream file(work_ / "audio.raw", std::ios::binary);
+    file.seekg(static_cast<std::streamoff>(current.size()));
+    std::string more(size - current.size(), '\0');
+    file.read(more.data(), static_cast<std::streamsize>(more.size()));
+    more.resize(static_cast<std::size_t>(file.gcount()));
+    current += more;
   }
 
   void StopAudioReader() {
