@@ -60,7 +60,7 @@ struct Temper {
   int start_over_percent;  // of the new-game questions answered Y
   int load_percent;        // of the load questions answered Y
 };
-constexpr int kTotalWeight(const Temper& temper) {
+constexpr int TotalWeight(const Temper& temper) {
   return temper.cell + temper.anywhere + temper.key + temper.command + temper.typed_ahead +
          temper.coin + temper.answer;
 }
@@ -212,7 +212,7 @@ class ScriptWriter {
   }
 
   void Action() {
-    int roll = random_.Below(kTotalWeight(temper_));
+    int roll = random_.Below(TotalWeight(temper_));
     const auto next = [&roll](int weight) {
       roll -= weight;
       return roll < 0;
