@@ -204,6 +204,9 @@ int RunWindow(const CommandLine& line) {
   std::unique_ptr<Host> host;
   try {
     host = MakeSdlHost({line.mouse, line.time_of_day_seconds, line.record});
+  } catch (const RecordFileError& error) {
+    std::cerr << "kelvara: " << error.what() << '\n';
+    return kUsageError;
   } catch (const std::runtime_error& error) {
     std::cerr << "kelvara: cannot open a window: " << error.what() << "; try --headless\n";
     return kRunError;

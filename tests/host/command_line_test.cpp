@@ -66,6 +66,7 @@ TEST_F(CommandLineTest, BadOptionsAreOneLineErrorsWithStatusTwo) {
       {"--headless --script missing.txt", "cannot read missing.txt"},
       {"--headless --trace no/such/dir/trace.txt", "cannot write no/such/dir/trace.txt"},
       {"--headless --record input.txt", "--record is for the window"},
+      {"--record no/such/dir/input.txt", "cannot write no/such/dir/input.txt"},
       {"--script input.txt", "--script needs --headless"},
       {"--screenshot x.png", "--screenshot needs --headless"},
   };

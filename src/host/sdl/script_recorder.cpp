@@ -8,6 +8,7 @@
 
 #include "host/headless/script.h"
 #include "host/sdl/keys.h"
+#include "host/sdl/sdl_host.h"
 
 namespace kelvara {
 namespace {
@@ -54,7 +55,7 @@ std::string FormatTimeOfDay(int seconds) {
 
 ScriptRecorder::ScriptRecorder(const std::string& path, int start_time_of_day, bool mouse)
     : out_(path, std::ios::trunc) {
-  if (!out_) throw std::runtime_error("cannot write " + path + ": " + std::strerror(errno));
+  if (!out_) throw RecordFileError("cannot write " + path + ": " + std::strerror(errno));
   out_ << "# kelvara --time " << FormatTimeOfDay(start_time_of_day) << (mouse ? "" : " --no-mouse")
        << '\n'
        << std::flush;

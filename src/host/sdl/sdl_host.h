@@ -3,6 +3,7 @@
 
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 
 #include "host/host.h"
@@ -15,7 +16,13 @@ struct SdlHostOptions {
   std::string record_file;                 // write a headless script of the input when set
 };
 
-// Opens the window. Throws std::runtime_error with a one-line cause when there is no display.
+// The --record file cannot be written: said before any window opens.
+struct RecordFileError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// Opens the window. Throws std::runtime_error with a one-line cause when there is no display,
+// RecordFileError when the recording cannot be written.
 std::unique_ptr<Host> MakeSdlHost(const SdlHostOptions& options);
 
 }  // namespace kelvara
