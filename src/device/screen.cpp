@@ -11,7 +11,6 @@ namespace kelvara {
 namespace {
 
 constexpr int kCellPixels = 8;
-constexpr int kBytesPerPlaneRow = kScreenWidth / 8;
 
 bool OnScreen(int x, int y) {
   return static_cast<unsigned>(x) < kScreenWidth && static_cast<unsigned>(y) < kScreenHeight;

@@ -32,10 +32,17 @@ class WorkingDirectory {
   std::filesystem::path previous_;
 };
 
+// The saved game left by a run; a run may leave a directory or an endless file in its place,
+// so only a regular file is read, and no more than a saved game can hold (64 KiB) and a byte.
 std::string FileBytes(const std::filesystem::path& path) {
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(path, error)) return {};
   std::ifstream file(path, std::ios::binary);
   if (!file) return {};
-  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+  std::string bytes(64 * 1024 + 1, '\0');
+  file.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  bytes.resize(static_cast<std::size_t>(file.gcount()));
+  return bytes;
 }
 
 std::string_view WithoutTick(std::string_view line) {
