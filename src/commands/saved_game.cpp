@@ -1,6 +1,7 @@
 #include "commands/saved_game.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -99,8 +100,15 @@ struct FileRead {
 // Reads one byte past the largest saved game, so that a larger file is seen as such.
 FileRead ReadSavedGameFile() {
   const std::string name(kSavedGameName);
-  const int file = open(name.c_str(), O_RDONLY | O_CLOEXEC);
+  // Not blocking, so that a pipe or a device in the file's place cannot hold the game up; only
+  // a regular file can be a saved game, anything else reads as damaged.
+  const int file = open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (file < 0) return {};
+  struct stat status {};
+  if (fstat(file, &status) != 0 || !S_ISREG(status.st_mode)) {
+    close(file);
+    return {true, std::nullopt};
+  }
   std::string bytes(kMaxSavedGameBytes + 1, '\0');
   std::size_t filled = 0;
   bool failed = false;

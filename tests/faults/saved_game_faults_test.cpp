@@ -6,6 +6,7 @@
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
@@ -319,8 +320,12 @@ TEST_F(SavedGameFaults, AFileThatCannotBeReadWholeIsRefused) {
     const char* name;
     const char* target;
   };
-  // Endless, and failing on its first read.
-  const Case kCases[] = {{"/dev/zero", "/dev/zero"}, {"a failing read", "/proc/self/mem"}};
+  // Endless, failing on its first read, and waiting for a writer that never comes.
+  const std::string pipe = (SavedGame().parent_path() / "pipe").string();
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0644), 0);
+  const Case kCases[] = {{"/dev/zero", "/dev/zero"},
+                         {"a failing read", "/proc/self/mem"},
+                         {"a named pipe", pipe.c_str()}};
   for (const Case& test : kCases) {
     SCOPED_TRACE(test.name);
     fs::remove(SavedGame());
