@@ -16,7 +16,7 @@
 
 #include "device/machine.h"
 #include "host/headless/headless_host.h"
-#include "shell/game.h"
+#include "shell/core/game.h"
 #include "shell/state_loop.h"
 #ifdef KELVARA_HAVE_SDL
 #include "host/sdl/sdl_host.h"

@@ -27,20 +27,20 @@ void ShowPrompt(Screen& screen) {
 std::optional<State> BossScreen(Game& game) {
   const std::unique_ptr<PageBuffer> page = NewPageOrBeep(game);
   if (!page) return std::nullopt;
-  Screen& screen = game.m.screen;
+  Screen& screen = game.machine.screen;
   game.MouseHideIfPresent();
   screen.SavePage(*page);
   ShowPrompt(screen);
-  game.m.keyboard.FlushKeyboard();
-  game.m.keyboard.WaitAnyKey();
+  game.machine.keyboard.FlushKeyboard();
+  game.machine.keyboard.WaitAnyKey();
   screen.SetGraphicsMode();
   screen.SetColours(13, 1);
   screen.RestorePage(*page);
   if (game.MousePresent) {
     const Board& board = game.board;
-    game.m.mouse.MouseSetLimits(board.ColumnX[1] - 1, board.RowY[1], 600, 188);
-    game.m.mouse.MouseSetPosition(board.ColumnX[1], board.RowY[1]);
-    game.m.mouse.MouseShow();
+    game.machine.mouse.MouseSetLimits(board.ColumnX[1] - 1, board.RowY[1], 600, 188);
+    game.machine.mouse.MouseSetPosition(board.ColumnX[1], board.RowY[1]);
+    game.machine.mouse.MouseShow();
   }
   return std::nullopt;
 }

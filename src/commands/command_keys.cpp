@@ -31,7 +31,7 @@ constexpr MenuLine kMenuLines[] = {
 
 void DrawMenu(Game& game) {
   const Board& board = game.board;
-  Screen& screen = game.m.screen;
+  Screen& screen = game.machine.screen;
   screen.FillBox(board.ColumnX[2], board.RowY[2], board.ColumnX[23], board.RowY[14], 3);
   screen.FillBox(board.ColumnX[3], board.RowY[3], board.ColumnX[22], board.RowY[13], 0);
   for (const MenuLine& line : kMenuLines) game.PrintAt(line.row, line.column, line.text);
@@ -40,7 +40,7 @@ void DrawMenu(Game& game) {
 }  // namespace
 
 char AskYesNo(Game& game, std::string_view key_set) {
-  std::string answer(1, game.m.keyboard.WaitKeyFromSet(key_set));
+  std::string answer(1, game.machine.keyboard.WaitKeyFromSet(key_set));
   Keyboard::UpperCase(answer);
   return answer[0];
 }
@@ -72,11 +72,11 @@ std::optional<State> OptionMenu(Game& game) {
   if (!page) return std::nullopt;
   game.BeepIfSound();
   game.MouseHideIfPresent();
-  game.m.screen.SavePage(*page);
+  game.machine.screen.SavePage(*page);
   DrawMenu(game);
-  game.m.keyboard.FlushKeyboard();
-  game.m.keyboard.WaitAnyKey();
-  game.m.screen.RestorePage(*page);
+  game.machine.keyboard.FlushKeyboard();
+  game.machine.keyboard.WaitAnyKey();
+  game.machine.screen.RestorePage(*page);
   page.reset();
   game.MouseShowIfPresent();
   return std::nullopt;
@@ -96,7 +96,7 @@ std::optional<State> QuitCommand(Game& game) {
   game.Tone(300, 0.4);
   if (AskYesNo(game, "YnNy") == 'N') {
     game.PrintAt(2, 40, std::string(38, ' '));
-    game.m.keyboard.FlushKeyboard();
+    game.machine.keyboard.FlushKeyboard();
     return State::kPlayerTurn;
   }
   return State::kFarewell;
@@ -123,10 +123,10 @@ State NewGame(Game& game) {
   game.SidePairCount = 0;
   game.PrintAt(2, 40, std::string(30, ' '));
   if (game.MousePresent) {
-    HidePointerOnce(game.m.mouse);
-    game.m.mouse.MouseSetPosition(game.board.ColumnX[1], game.board.RowY[1]);
+    HidePointerOnce(game.machine.mouse);
+    game.machine.mouse.MouseSetPosition(game.board.ColumnX[1], game.board.RowY[1]);
   }
-  game.m.screen.ClearScreen();
+  game.machine.screen.ClearScreen();
   DrawEmptyCells(game.board);
   game.key_cursor.Reset();
   return State::kGameStart;

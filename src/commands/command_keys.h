@@ -6,7 +6,7 @@
 #include <optional>
 #include <string_view>
 
-#include "shell/game.h"
+#include "shell/core/game.h"
 
 namespace kelvara {
 

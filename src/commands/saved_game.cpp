@@ -12,7 +12,7 @@
 #include "board/geometry.h"
 #include "commands/command_keys.h"
 #include "device/files.h"
-#include "shell/turn_change.h"
+#include "shell/core/turn_change.h"
 
 namespace kelvara {
 
@@ -135,8 +135,8 @@ State Complain(Game& game, std::string_view message, int question_width) {
   game.BeepIfSound();
   if (question_width > 0) Blank(game, 40, question_width);
   game.PrintAt(2, 46, message);
-  game.m.clock.WaitSeconds(4);
-  game.m.keyboard.FlushKeyboard();
+  game.machine.clock.WaitSeconds(4);
+  game.machine.keyboard.FlushKeyboard();
   Blank(game, 46, 34);
   return State::kPlayerTurn;
 }
@@ -151,11 +151,11 @@ void RecountScore(Game& game) {
 // After a redrawn column: the pointer steps along under the board, with a click and a tick.
 void ColumnPause(Game& game, int column) {
   if (game.MousePresent) {
-    game.m.mouse.MouseSetPosition(game.board.ColumnX[column] + 5, game.board.RowY[14] + 15);
-    game.m.mouse.MouseShow();
+    game.machine.mouse.MouseSetPosition(game.board.ColumnX[column] + 5, game.board.RowY[14] + 15);
+    game.machine.mouse.MouseShow();
   }
   game.Tone(100, 0.2);
-  game.m.clock.WaitTicks(1);
+  game.machine.clock.WaitTicks(1);
   game.MouseHideIfPresent();
 }
 
@@ -163,9 +163,9 @@ void ColumnPause(Game& game, int column) {
 void ReturnPointer(Game& game) {
   if (!game.MousePresent) return;
   const Board& board = game.board;
-  game.m.mouse.MouseSetLimits(board.ColumnX[1] - 1, board.RowY[1], 600, 188);
-  game.m.mouse.MouseSetPosition(board.ColumnX[1] + 1, board.RowY[1]);
-  game.m.mouse.MouseShow();
+  game.machine.mouse.MouseSetLimits(board.ColumnX[1] - 1, board.RowY[1], 600, 188);
+  game.machine.mouse.MouseSetPosition(board.ColumnX[1] + 1, board.RowY[1]);
+  game.machine.mouse.MouseShow();
 }
 
 // A black box over whole cells: from (ColumnX[left] + 1, RowY[top] + 1) to
@@ -190,7 +190,7 @@ void DrawBlackAreas(Game& game) {
   if (game.BoardNumber < 1 || game.BoardNumber > 4) return;
   const Board& board = game.board;
   for (const BlackArea& area : kBlackAreas[game.BoardNumber - 1]) {
-    game.m.screen.FillBox(board.ColumnX[area.left] + 1, board.RowY[area.top] + 1,
+    game.machine.screen.FillBox(board.ColumnX[area.left] + 1, board.RowY[area.top] + 1,
                           board.ColumnX[area.right_edge] - 2,
                           board.RowY[area.bottom_edge] + area.bottom_offset, 0);
   }
@@ -203,11 +203,11 @@ State RestoreGame(Game& game) {
     ColumnPause(game, column);
   }
   RecountScore(game);
-  game.m.clock.WaitTicks(8);
+  game.machine.clock.WaitTicks(8);
   game.PrintAt(2, 46, "GAME RESTORED...");
   game.Tone(1000, 1);
-  game.m.clock.WaitSeconds(2);
-  game.m.keyboard.FlushKeyboard();
+  game.machine.clock.WaitSeconds(2);
+  game.machine.keyboard.FlushKeyboard();
   Blank(game, 45, 34);
   ReturnPointer(game);
   game.Tone(200, 0.5);
@@ -271,7 +271,7 @@ std::optional<State> SaveGame(Game& game) {
   if (!saved) return Complain(game, "CANNOT SAVE GAME TO DISK", 0);
   game.PrintAt(2, 46, "GAME SAVED...");
   game.Tone(800, 0.7);
-  game.m.clock.WaitSeconds(2);
+  game.machine.clock.WaitSeconds(2);
   Blank(game, 46, 34);
   return State::kPlayerTurn;
 }

@@ -13,21 +13,21 @@ std::optional<State> SoundToggle(Game& game) {
     game.Tone(200, 0.3);  // the first sound after switching on tells the player it works
     game.PrintAt(2, 40, "SOUND IS ON");
   }
-  game.m.clock.WaitSeconds(2);
+  game.machine.clock.WaitSeconds(2);
   game.PrintAt(2, 40, std::string(20, ' '));
   return std::nullopt;
 }
 
 State FarewellScreen(Game& game) {
   game.MouseHideIfPresent();
-  Screen& screen = game.m.screen;
+  Screen& screen = game.machine.screen;
   screen.ClearScreen();
   screen.SetColours(15, 0);
   game.PrintAt(4, 2, "Thanks for playing Kelvara...");
-  game.m.clock.WaitSeconds(1);
+  game.machine.clock.WaitSeconds(1);
   game.PrintAt(23, 10, " < Press Any Key For Dos >");
-  game.m.keyboard.FlushKeyboard();
-  game.m.keyboard.WaitAnyKey();
+  game.machine.keyboard.FlushKeyboard();
+  game.machine.keyboard.WaitAnyKey();
   screen.SetTextMode();
   screen.SetColours(7, 0);
   screen.ClearScreen();

@@ -3,7 +3,7 @@
 
 #include <optional>
 
-#include "shell/game.h"
+#include "shell/core/game.h"
 
 namespace kelvara {
 

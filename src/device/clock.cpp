@@ -1,6 +1,6 @@
 #include "device/clock.h"
 
-#include "host/host.h"
+#include "device/host.h"
 
 namespace kelvara {
 

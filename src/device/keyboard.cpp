@@ -1,7 +1,7 @@
 #include "device/keyboard.h"
 
 #include "device/mouse.h"
-#include "host/host.h"
+#include "device/host.h"
 
 namespace kelvara {
 namespace {

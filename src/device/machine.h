@@ -8,7 +8,7 @@
 #include "device/random.h"
 #include "device/screen.h"
 #include "device/speaker.h"
-#include "host/host.h"
+#include "device/host.h"
 
 namespace kelvara {
 

@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "device/screen.h"
-#include "host/host.h"
+#include "device/host.h"
 
 namespace kelvara {
 

@@ -3,7 +3,7 @@
 #include <bit>
 #include <cmath>
 
-#include "host/host.h"
+#include "device/host.h"
 
 namespace kelvara {
 namespace {

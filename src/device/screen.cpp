@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "device/font.h"
-#include "host/host.h"
+#include "device/host.h"
 
 namespace kelvara {
 namespace {

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "host/host.h"
+#include "device/host.h"
 
 namespace kelvara {
 

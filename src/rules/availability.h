@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "shell/game.h"
+#include "shell/core/game.h"
 
 namespace kelvara {
 

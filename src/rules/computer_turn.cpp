@@ -3,7 +3,7 @@
 #include "rules/availability.h"
 #include "rules/capture_scan.h"
 #include "rules/player_turn.h"
-#include "shell/turn_change.h"
+#include "shell/core/turn_change.h"
 
 namespace kelvara {
 
@@ -22,13 +22,13 @@ struct Cell {
 void PathStep(Game& game, int column, int row, bool outline) {
   const Board& board = game.board;
   if (game.MousePresent) {
-    game.m.mouse.MouseSetPosition(board.ColumnX[column] + 6, board.RowY[row] + 5);
+    game.machine.mouse.MouseSetPosition(board.ColumnX[column] + 6, board.RowY[row] + 5);
   }
   const bool box = !game.MousePresent && outline;
   const int kept = box ? ColourUnderCursorBox(game, column, row) : 0;
   if (box) DrawCursorBox(game, column, row, kCursorColour);
   game.Tone(100, 0.2);
-  game.m.clock.WaitTicks(2);
+  game.machine.clock.WaitTicks(2);
   if (box) DrawCursorBox(game, column, row, kept);
 }
 
@@ -38,15 +38,15 @@ void PathStep(Game& game, int column, int row, bool outline) {
 void RunCursorPath(Game& game, Cell cell) {
   const Board& board = game.board;
   if (game.MousePresent) {
-    game.m.mouse.MouseSetPosition(board.ColumnX[1] + 6, board.RowY[1] + 5);
-    game.m.mouse.MouseShow();
+    game.machine.mouse.MouseSetPosition(board.ColumnX[1] + 6, board.RowY[1] + 5);
+    game.machine.mouse.MouseShow();
   }
   const int first = cell.column <= 12 ? 1 : 14;
   for (int column = first; column <= cell.column; ++column) {
     PathStep(game, column, 1, column != cell.column);
   }
   for (int row = 1; row <= cell.row; ++row) PathStep(game, cell.column, row, true);
-  game.m.clock.WaitTicks(8);
+  game.machine.clock.WaitTicks(8);
   game.MouseHideIfPresent();
 }
 
@@ -55,13 +55,13 @@ void PlaceAndFlip(Game& game, Cell cell) {
   game.ComputerPassed = 0;
   PlaceTile(board, Tile::kWhitePlacedPiece, cell.column, cell.row);
   game.Tone(400, 0.3);
-  game.m.clock.WaitSeconds(1);
+  game.machine.clock.WaitSeconds(1);
   game.key_cursor.Reset();
   FlipCapturedRuns(game, cell.column, cell.row, CellState::kWhite);
   game.Tone(400, 0.5);
-  game.m.clock.WaitTicks(10);
+  game.machine.clock.WaitTicks(10);
   PlaceTile(board, Tile::kWhitePiece, cell.column, cell.row);
-  game.m.clock.WaitTicks(3);
+  game.machine.clock.WaitTicks(3);
 }
 
 State HandOver(Game& game) {
@@ -70,9 +70,9 @@ State HandOver(Game& game) {
   if (TurnChange(game) == BoardFull::kYes) return State::kGameOver;
   if (game.MousePresent) {
     const Board& board = game.board;
-    game.m.mouse.MouseSetPosition(board.ColumnX[1] + 6, board.RowY[1] + 5);
-    game.m.mouse.MouseShow();
-    game.m.mouse.MouseShow();
+    game.machine.mouse.MouseSetPosition(board.ColumnX[1] + 6, board.RowY[1] + 5);
+    game.machine.mouse.MouseShow();
+    game.machine.mouse.MouseShow();
   }
   return State::kPlayerTurn;
 }
@@ -114,14 +114,14 @@ ComputerEvaluation EvaluateComputerMoves(const Board& board, const SquareWeights
 }
 
 State ComputerTurn(Game& game) {
-  game.m.clock.WaitSeconds(1);
+  game.machine.clock.WaitSeconds(1);
   const ComputerEvaluation evaluation = EvaluateComputerMoves(game.board, game.square_weights);
   if (evaluation.MaxCaptures == 0) {
     game.key_cursor.Reset();
     return State::kComputerPass;
   }
   const auto count = static_cast<int16_t>(evaluation.best_list.size());
-  const int pick = game.m.random.RandomDraw(count, 1);
+  const int pick = game.machine.random.RandomDraw(count, 1);
   const CandidateEntry& chosen = evaluation.best_list[pick - 1];
   const Cell cell{chosen.column, chosen.row};
   RunCursorPath(game, cell);

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "shell/game.h"
+#include "shell/core/game.h"
 
 namespace kelvara {
 

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "rules/availability.h"
-#include "shell/turn_change.h"
+#include "shell/core/turn_change.h"
 
 namespace kelvara {
 
@@ -12,13 +12,13 @@ namespace {
 void PassMessage(Game& game, std::string_view text) {
   game.BeepIfSound();
   game.PrintAt(2, 40, text);
-  game.m.clock.WaitSeconds(3);
+  game.machine.clock.WaitSeconds(3);
   game.PrintAt(2, 40, std::string(38, ' '));
 }
 
 void DrawResultPanel(Game& game) {
   const Board& board = game.board;
-  Screen& screen = game.m.screen;
+  Screen& screen = game.machine.screen;
   screen.FillBox(board.ColumnX[8] + 4, board.RowY[6] + 4, board.ColumnX[17] - 4, board.RowY[10] - 4,
                  10);
   screen.FillBox(board.ColumnX[8] + 6, board.RowY[6] + 5, board.ColumnX[17] - 6, board.RowY[10] - 5,
@@ -50,9 +50,9 @@ State ComputerPass(Game& game) {
   if (!game.PlayerCanMove) return State::kGameOver;
   if (game.MousePresent) {
     const Board& board = game.board;
-    game.m.mouse.MouseSetPosition(board.ColumnX[1] - 1, board.RowY[1] - 3);
-    game.m.mouse.MouseShow();
-    game.m.mouse.MouseShow();
+    game.machine.mouse.MouseSetPosition(board.ColumnX[1] - 1, board.RowY[1] - 3);
+    game.machine.mouse.MouseShow();
+    game.machine.mouse.MouseShow();
   }
   // No turn change: the score line keeps the last counts and no banner is shown.
   return State::kPlayerTurn;
@@ -62,19 +62,19 @@ State GameOver(Game& game) {
   const Board& board = game.board;
   game.MouseHideIfPresent();
   const PieceCount count = CountPieces(board);
-  if (game.MousePresent) game.m.mouse.MouseSetPosition(board.ColumnX[1], board.RowY[1]);
+  if (game.MousePresent) game.machine.mouse.MouseSetPosition(board.ColumnX[1], board.RowY[1]);
   WriteScoreLine(game, count.red, count.white);
   // The tune plays on while the panel is drawn and shown.
-  if (game.SoundOn) game.m.speaker.PlayGameOverTune();
+  if (game.SoundOn) game.machine.speaker.PlayGameOverTune();
   DrawResultPanel(game);
   game.PrintAt(12, 36, "GAME OVER");
   PrintResult(game, count.red, count.white);
-  game.m.clock.WaitSeconds(4);
+  game.machine.clock.WaitSeconds(4);
   // Paints the panel's inside, the texts included, up to its light green frame.
-  game.m.screen.FloodFill(board.ColumnX[8] + 7, board.RowY[6] + 6, 0, 10);
+  game.machine.screen.FloodFill(board.ColumnX[8] + 7, board.RowY[6] + 6, 0, 10);
   game.PrintAt(13, 31, "ANOTHER GAME (Y/N) ?");
   game.Tone(500, 0.5);
-  std::string answer(1, game.m.keyboard.WaitKeyFromSet("YnyN"));
+  std::string answer(1, game.machine.keyboard.WaitKeyFromSet("YnyN"));
   Keyboard::UpperCase(answer);
   return answer == "Y" ? State::kNewGame : State::kFarewell;
 }

@@ -3,7 +3,7 @@
 #include <optional>
 
 #include "board/snapshot.h"
-#include "shell/turn_change.h"
+#include "shell/core/turn_change.h"
 
 namespace kelvara {
 
@@ -52,8 +52,8 @@ struct Target {
 
 Target TargetPoint(Game& game) {
   if (game.MousePresent) {
-    const Point point = game.m.mouse.MouseGetPosition();
-    game.m.mouse.MouseHide();
+    const Point point = game.machine.mouse.MouseGetPosition();
+    game.machine.mouse.MouseHide();
     return {point.x, point.y};
   }
   const Board& board = game.board;
@@ -70,25 +70,25 @@ bool Place(Game& game) {
   }
   Board& board = game.board;
   const int probe =
-      game.m.screen.ReadPixel(board.ColumnX[cell->column] + 1, board.RowY[cell->row] + 1);
+      game.machine.screen.ReadPixel(board.ColumnX[cell->column] + 1, board.RowY[cell->row] + 1);
   if (Unplayable(probe)) {
     Refuse(game);
     return false;
   }
   TakeSnapshot(board, game.snapshot);
   PlaceTile(board, Tile::kRedPlacedPiece, cell->column, cell->row);
-  game.m.clock.WaitTicks(5);
+  game.machine.clock.WaitTicks(5);
   const int16_t total = FlipCapturedRuns(game, cell->column, cell->row, CellState::kRed);
   game.Tone(400, 0.5);
-  game.m.clock.WaitTicks(10);
+  game.machine.clock.WaitTicks(10);
   PlaceTile(board, Tile::kRedPiece, cell->column, cell->row);
-  game.m.clock.WaitTicks(3);
+  game.machine.clock.WaitTicks(3);
   if (total > 0) return true;
   game.BeepIfSound();
   PlaceTile(board, Tile::kEmptyTile, cell->column, cell->row);
   game.BeepIfSound();
   if (game.MousePresent) {
-    game.m.mouse.MouseShow();
+    game.machine.mouse.MouseShow();
   } else {
     // The tiles have overdrawn the box that stood on the chosen cell.
     game.key_cursor.Reset();
@@ -118,7 +118,7 @@ std::optional<State> RunCommand(Game& game, const KeyEvent& event) {
     if (entry.run == nullptr || (i == kTakeBackEntry && !game.TakeBackAllowed)) return std::nullopt;
     if (const std::optional<State> next = entry.run(game)) return next;
     if (i == kTakeBackEntry || i == kOptionMenuEntry || i == kBossScreenEntry) {
-      game.m.keyboard.FlushKeyboard();
+      game.machine.keyboard.FlushKeyboard();
     }
     // The take-back has redrawn the board under the box.
     if (i == kTakeBackEntry && !game.MousePresent) game.key_cursor.Reset();
@@ -158,12 +158,12 @@ bool IsPlacement(const Game& game, const KeyEvent& event) {
 
 void DrawCursorBox(Game& game, int column, int row, int colour) {
   const Board& board = game.board;
-  game.m.screen.DrawBox(board.ColumnX[column] + 2, board.RowY[row] + 2,
+  game.machine.screen.DrawBox(board.ColumnX[column] + 2, board.RowY[row] + 2,
                         board.ColumnX[column + 1] - 3, board.RowY[row + 1] - 2, colour);
 }
 
 int ColourUnderCursorBox(const Game& game, int column, int row) {
-  return game.m.screen.ReadPixel(game.board.ColumnX[column] + 2, game.board.RowY[row] + 2);
+  return game.machine.screen.ReadPixel(game.board.ColumnX[column] + 2, game.board.RowY[row] + 2);
 }
 
 int16_t FlipCapturedRuns(Game& game, int column, int row, Mover mover) {
@@ -178,10 +178,10 @@ int16_t FlipCapturedRuns(Game& game, int column, int row, Mover mover) {
       const int r = row + k * step.row_step;
       game.FlipTone();
       PlaceTile(game.board, Tile::kFlashTile, c, r);
-      game.m.clock.WaitTicks(5);
+      game.machine.clock.WaitTicks(5);
       PlaceTile(game.board, piece, c, r);
       game.SettleTone();
-      game.m.clock.WaitTicks(2);
+      game.machine.clock.WaitTicks(2);
     }
   }
   return total;
@@ -190,10 +190,10 @@ int16_t FlipCapturedRuns(Game& game, int column, int row, Mover mover) {
 State PlayerTurn(Game& game) {
   for (;;) {
     // Keys typed while the game was busy are dropped; mouse presses are kept by the driver.
-    game.m.keyboard.FlushKeyboard();
+    game.machine.keyboard.FlushKeyboard();
     DrawBoxIfNeeded(game);
     game.key_cursor.box_drawn = true;
-    const KeyEvent event = game.m.keyboard.WaitKeyOrMouse(game.MousePresent);
+    const KeyEvent event = game.machine.keyboard.WaitKeyOrMouse(game.MousePresent);
     if (!IsPlacement(game, event)) {
       if (const std::optional<State> next = RunCommand(game, event)) return *next;
       // The arrow keys steer the cursor only without a mouse.

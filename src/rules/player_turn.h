@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "rules/capture_scan.h"
-#include "shell/game.h"
+#include "shell/core/game.h"
 
 namespace kelvara {
 

@@ -4,7 +4,7 @@
 
 #include "board/layouts.h"
 #include "rules/square_weights.h"
-#include "shell/turn_change.h"
+#include "shell/core/turn_change.h"
 
 namespace kelvara {
 
@@ -15,18 +15,18 @@ constexpr int kHeads = 1;
 
 void DrawBoardAndFlags(Game& game) {
   Board& board = game.board;
-  Screen& screen = game.m.screen;
+  Screen& screen = game.machine.screen;
   DrawOuterLines(board);
-  ScatterBlockedCells(board, game.m.random);
+  ScatterBlockedCells(board, game.machine.random);
   // The score frame: two outlines side by side make its left and right edges two pixels wide.
   screen.DrawBox(27, 6, 278, 16, 5);
   screen.DrawBox(28, 6, 279, 16, 5);
-  game.BoardNumber = game.m.random.RandomDraw(5, 1);
-  DrawLayout(board, game.m.random, game.BoardNumber, game.SidePairCount);
+  game.BoardNumber = game.machine.random.RandomDraw(5, 1);
+  DrawLayout(board, game.machine.random, game.BoardNumber, game.SidePairCount);
   game.TakeBackAllowed = 0;
   game.PlayerCanMove = 1;
   game.PrintAt(1, 70, "<O>PTIONS");
-  if (game.MousePresent) game.m.mouse.MouseSetLimits(29, 25, 600, 188);
+  if (game.MousePresent) game.machine.mouse.MouseSetLimits(29, 25, 600, 188);
   game.ComputerPassed = 0;
   game.PlayerCanMove = 1;
   ComputeSquareWeights(board, game.BoardNumber, game.square_weights);
@@ -35,7 +35,7 @@ void DrawBoardAndFlags(Game& game) {
 
 char AskCall(Game& game) {
   game.PrintAt(2, 40, " FLIP COIN?  <H>eads <T>ails");
-  std::string call(1, game.m.keyboard.WaitKeyFromSet("HhTt"));
+  std::string call(1, game.machine.keyboard.WaitKeyFromSet("HhTt"));
   Keyboard::UpperCase(call);
   return call[0];
 }
@@ -44,40 +44,40 @@ char AskCall(Game& game) {
 int16_t TossCoin(Game& game) {
   int16_t toss = kHeads;
   for (int i = 0; i < kThrows; ++i) {
-    toss = game.m.random.RandomDraw(2, 1);
+    toss = game.machine.random.RandomDraw(2, 1);
     game.PrintAt(
         2, 40, toss == kHeads ? "    HEADS...                 " : "                  TAILS...   ");
-    game.m.clock.WaitTicks(2);
+    game.machine.clock.WaitTicks(2);
     game.Tone(100, 0.2);
   }
   game.Tone(300, 0.5);
-  game.m.clock.WaitSeconds(1);
+  game.machine.clock.WaitSeconds(1);
   game.PrintAt(2, 40, std::string(30, ' '));
   return toss;
 }
 
 // The result is typed out one letter per tick.
 void TypeOut(Game& game, std::string_view text) {
-  Screen& screen = game.m.screen;
+  Screen& screen = game.machine.screen;
   screen.MoveTextCursor(2, 40);
   for (char letter : text) {
     screen.PrintText(std::string_view(&letter, 1), LineEnd::kNo);
-    game.m.clock.WaitTicks(1);
+    game.machine.clock.WaitTicks(1);
   }
 }
 
 State PlayerWon(Game& game) {
   TypeOut(game, "YOU WON. ");
-  game.m.screen.MoveTextCursor(2, 40);
-  game.m.clock.WaitSeconds(1);
-  game.m.screen.PrintText(std::string(30, ' '), LineEnd::kYes);
+  game.machine.screen.MoveTextCursor(2, 40);
+  game.machine.clock.WaitSeconds(1);
+  game.machine.screen.PrintText(std::string(30, ' '), LineEnd::kYes);
   if (TurnChange(game) == BoardFull::kYes) return State::kGameOver;
   if (game.MousePresent) {
-    game.m.mouse.MouseSetPosition(30, 25);
+    game.machine.mouse.MouseSetPosition(30, 25);
     // Two shows: one beyond visible changes nothing, and the pointer may have been hidden
     // more than once on the way here.
-    game.m.mouse.MouseShow();
-    game.m.mouse.MouseShow();
+    game.machine.mouse.MouseShow();
+    game.machine.mouse.MouseShow();
   }
   return State::kPlayerTurn;
 }
@@ -87,7 +87,7 @@ State PlayerLost(Game& game) {
   // Preset so that the turn change announces the computer and the next one the player.
   game.TurnBannerCount = 1;
   if (TurnChange(game) == BoardFull::kYes) return State::kGameOver;
-  game.m.clock.WaitSeconds(1);
+  game.machine.clock.WaitSeconds(1);
   game.PrintAt(2, 40, std::string(30, ' '));
   return State::kComputerTurn;
 }

@@ -48,17 +48,17 @@ void SayEnjoy(Screen& screen, Clock& clock) {
 }  // namespace
 
 State ProgramStart(Game& game) {
-  Screen& screen = game.m.screen;
+  Screen& screen = game.machine.screen;
   screen.SetGraphicsMode();
   screen.SetColours(13, 1);
   screen.ClearScreen();
   game.SoundOn = 1;
-  ShowTitle(screen, game.m.clock);
-  TypeTitleInWhite(screen, game.m.clock, game.m.speaker);
-  SayEnjoy(screen, game.m.clock);
+  ShowTitle(screen, game.machine.clock);
+  TypeTitleInWhite(screen, game.machine.clock, game.machine.speaker);
+  SayEnjoy(screen, game.machine.clock);
   screen.SetColours(13, 1);
   screen.ClearScreen();
-  game.MousePresent = game.m.mouse.Reset();
+  game.MousePresent = game.machine.mouse.Reset();
   return State::kBoardConstruction;
 }
 

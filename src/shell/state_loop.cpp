@@ -44,10 +44,10 @@ int RunProgram(Game& game) {
     State state = ProgramStart(game);
     while (state != State::kEnd) state = RunState(game, state);
   } catch (const ProgramEnd& end) {
-    game.m.host.OnExit(end.status);
+    game.machine.host.OnExit(end.status);
     return end.status;
   }
-  game.m.host.OnExit(0);
+  game.machine.host.OnExit(0);
   return 0;
 }
 

@@ -19,7 +19,7 @@
 
 #include "board/geometry.h"
 #include "device/machine.h"
-#include "shell/game.h"
+#include "shell/core/game.h"
 #include "support/board_picture.h"
 
 namespace kelvara::test {

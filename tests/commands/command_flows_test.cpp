@@ -41,12 +41,12 @@ Wait Record(const Game& game) {
       wait.white += letter == 'W';
     }
   }
-  const uint8_t* pixels = game.m.screen.Pixels();
+  const uint8_t* pixels = game.machine.screen.Pixels();
   wait.pixels.assign(pixels, pixels + kScreenWidth * kScreenHeight);
   wait.board_number = game.BoardNumber;
   wait.take_back_allowed = game.TakeBackAllowed;
   wait.sound_on = game.SoundOn;
-  wait.text_mode = game.m.screen.Mode() == ScreenMode::kText;
+  wait.text_mode = game.machine.screen.Mode() == ScreenMode::kText;
   return wait;
 }
 

@@ -18,7 +18,7 @@ struct PointerWatch {
   std::vector<bool> at_player_waits;
   void operator()(const Game& game) {
     if (game.key_cursor.box_drawn && test::BestRedMove(game.board)) {
-      at_player_waits.push_back(game.m.mouse.Visible());
+      at_player_waits.push_back(game.machine.mouse.Visible());
     }
   }
 };

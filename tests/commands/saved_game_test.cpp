@@ -12,7 +12,7 @@
 #include <string>
 
 #include "command_fixture.h"
-#include "shell/turn_change.h"
+#include "shell/core/turn_change.h"
 
 namespace kelvara {
 namespace {

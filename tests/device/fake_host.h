@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "host/host.h"
+#include "device/host.h"
 
 namespace kelvara::test {
 

@@ -39,7 +39,7 @@ constexpr int ProbeY(int row) { return 25 + 11 * (row - 1) + 1; }
 
 int Probe(const Game& game, int column, int row) {
   if (column < 1 || column > kColumns || row < 1 || row > kRows) return -1;
-  return game.m.screen.ReadPixel(ProbeX(column), ProbeY(row));
+  return game.machine.screen.ReadPixel(ProbeX(column), ProbeY(row));
 }
 
 // The board as the player sees it, one letter per probe colour.

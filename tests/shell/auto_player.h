@@ -12,7 +12,7 @@
 
 #include "board/geometry.h"
 #include "rules/capture_scan.h"
-#include "shell/game.h"
+#include "shell/core/game.h"
 
 namespace kelvara::test {
 
@@ -80,8 +80,8 @@ class AutoPlayer {
   void Click(Game& game, CellChoice move) {
     const int x = game.board.ColumnX[move.column] + 12;
     const int y = game.board.RowY[move.row] + 5;
-    game.m.mouse.MoveTo(x, y);
-    game.m.mouse.Press(0);
+    game.machine.mouse.MoveTo(x, y);
+    game.machine.mouse.Press(0);
     clicks.push_back("click " + std::to_string(x) + " " + std::to_string(y));
     ++moves;
   }
@@ -100,7 +100,7 @@ class AutoPlayer {
     } else {
       ++moves;
     }
-    game.m.keyboard.Push(key);
+    game.machine.keyboard.Push(key);
   }
 
   void RecordStart(const Game& game) {

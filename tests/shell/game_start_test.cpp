@@ -152,14 +152,14 @@ FirstTurnScene FirstPlayersTurn(bool mouse) {
   settings.at_input_wait = [&scene](Game& game) {
     // The last call is the player's first wait, when the script is used up.
     ++scene.calls;
-    scene.pointer = game.m.mouse.MouseGetPosition();
-    scene.visible = game.m.mouse.Visible();
-    scene.limits[0] = game.m.mouse.XMin();
-    scene.limits[1] = game.m.mouse.XMax();
-    scene.limits[2] = game.m.mouse.YMin();
-    scene.limits[3] = game.m.mouse.YMax();
+    scene.pointer = game.machine.mouse.MouseGetPosition();
+    scene.visible = game.machine.mouse.Visible();
+    scene.limits[0] = game.machine.mouse.XMin();
+    scene.limits[1] = game.machine.mouse.XMax();
+    scene.limits[2] = game.machine.mouse.YMin();
+    scene.limits[3] = game.machine.mouse.YMax();
     scene.cursor = game.key_cursor;
-    scene.under_cursor = game.m.screen.ReadPixel(game.board.ColumnX[1] + 2, game.board.RowY[1] + 2);
+    scene.under_cursor = game.machine.screen.ReadPixel(game.board.ColumnX[1] + 2, game.board.RowY[1] + 2);
     scene.board_number = game.BoardNumber;
   };
   const FlowRun run = RunFlow("key h\n", settings);

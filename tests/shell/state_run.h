@@ -19,8 +19,8 @@
 #include "board/geometry.h"
 #include "commands/command_keys.h"
 #include "device/machine.h"
-#include "host/host.h"
-#include "shell/game.h"
+#include "device/host.h"
+#include "shell/core/game.h"
 #include "support/board_picture.h"
 
 namespace kelvara::test {

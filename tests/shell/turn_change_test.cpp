@@ -1,5 +1,5 @@
 // The turn change: piece count, score line, the board-full test and the banner's count.
-#include "shell/turn_change.h"
+#include "shell/core/turn_change.h"
 
 #include <gtest/gtest.h>
 

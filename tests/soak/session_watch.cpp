@@ -7,7 +7,7 @@
 #include <unordered_map>
 
 #include "device/font.h"
-#include "host/host.h"
+#include "device/host.h"
 
 namespace kelvara::soak {
 
@@ -93,7 +93,7 @@ void SessionWatch::Report(const std::string& fault) {
 void SessionWatch::AtInputWait(Game& game) {
   ++waits_;
   CheckStack();
-  if (game.m.screen.Mode() == ScreenMode::kGraphics && game.board.ColumnX[1] != 0) {
+  if (game.machine.screen.Mode() == ScreenMode::kGraphics && game.board.ColumnX[1] != 0) {
     CheckBoard(game);
   }
   if (!fault_.empty()) throw ProgramEnd{kFaultStatus};
@@ -112,7 +112,7 @@ void SessionWatch::CheckStack() {
 }
 
 void SessionWatch::CheckBoard(const Game& game) {
-  const Screen& screen = game.m.screen;
+  const Screen& screen = game.machine.screen;
   const Covered panel = PanelOver(screen);
   int red = 0;
   int white = 0;

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/game.h"
+#include "shell/core/game.h"
 
 namespace kelvara::soak {
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "host/host.h"
-#include "shell/game.h"
+#include "device/host.h"
+#include "shell/core/game.h"
 
 namespace kelvara::test {
 

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "shell/game.h"
+#include "shell/core/game.h"
 
 namespace kelvara::test {
 

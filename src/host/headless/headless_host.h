@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "host/headless/script.h"
-#include "host/host.h"
+#include "device/host.h"
 
 namespace kelvara {
 

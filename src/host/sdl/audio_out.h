@@ -11,7 +11,7 @@
 #include <memory>
 #include <optional>
 
-#include "host/host.h"
+#include "device/host.h"
 
 namespace kelvara {
 

@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "host/host.h"
+#include "device/host.h"
 
 namespace kelvara {
 

@@ -8,7 +8,7 @@
 #include <deque>
 #include <optional>
 
-#include "host/host.h"
+#include "device/host.h"
 
 namespace kelvara {
 

@@ -62,11 +62,11 @@ using CommandTable = std::array<CommandEntry, kCommandCount>;
 using SquareWeights = std::array<int16_t, kCells + 1>;
 
 struct Game {
-  explicit Game(Machine& machine) : m(machine), board(machine.screen) {}
+  explicit Game(Machine& machine) : machine(machine), board(machine.screen) {}
   Game(const Game&) = delete;
   Game& operator=(const Game&) = delete;
 
-  Machine& m;
+  Machine& machine;
   Board board;
 
   int16_t SoundOn = 0;

@@ -1,4 +1,4 @@
-#include "shell/turn_change.h"
+#include "shell/core/turn_change.h"
 
 #include <string>
 
@@ -9,14 +9,14 @@ namespace {
 // The banner sits over the middle of the board, cells (11..14, 7..8), on a light cyan panel.
 void ShowBanner(Game& game, std::string_view top) {
   const Board& board = game.board;
-  Screen& screen = game.m.screen;
+  Screen& screen = game.machine.screen;
   const Image under =
       screen.CaptureImage(board.ColumnX[11], board.RowY[7], board.ColumnX[15], board.RowY[9]);
   screen.FillBox(board.ColumnX[11] + 5, board.RowY[7] + 2, board.ColumnX[14] - 2, board.RowY[9],
                  11);
   game.PrintAt(13, 39, top);
   game.PrintAt(14, 39, "TURN");
-  game.m.clock.WaitSeconds(2);
+  game.machine.clock.WaitSeconds(2);
   screen.PutImage(board.ColumnX[11], board.RowY[7], under);
 }
 
@@ -57,7 +57,7 @@ BoardFull TurnChange(Game& game) {
   // The count stands still after a computer's pass and when the player cannot move, which
   // keeps the banner in step with whose turn really comes next.
   if (!game.ComputerPassed && game.PlayerCanMove) ++game.TurnBannerCount;
-  game.m.clock.WaitTicks(5);
+  game.machine.clock.WaitTicks(5);
   game.Tone(200, 0.5);
   if (game.TurnBannerCount == 1) {
     ShowBanner(game, "YOUR");
