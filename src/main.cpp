@@ -1,5 +1,9 @@
 // The command line: picks the window or the headless host, runs the program and returns its
 // exit status.
+#include <getopt.h>
+
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <exception>
@@ -75,85 +79,129 @@ struct CommandLine {
   std::string screenshot;
 };
 
-class Arguments {
- public:
-  Arguments(int argc, char** argv) : words_(argv + 1, argv + argc) {}
+// Option codes for getopt_long, which reports an option by the code it returns.
+enum OptionCode : int {
+  kHelpOption = 256,
+  kVersionOption,
+  kHeadlessOption,
+  kNoMouseOption,
+  kTimeOption,
+  kRecordOption,
+  kScriptOption,
+  kTraceOption,
+  kDumpOption,
+  kScreenshotOption,
+};
 
-  CommandLine Parse() {
-    CommandLine line;
-    while (at_ < words_.size()) Take(line);
-    Check(line);
-    return line;
+constexpr std::array kOptions{
+    option{"help", no_argument, nullptr, kHelpOption},
+    option{"version", no_argument, nullptr, kVersionOption},
+    option{"headless", no_argument, nullptr, kHeadlessOption},
+    option{"no-mouse", no_argument, nullptr, kNoMouseOption},
+    option{"time", required_argument, nullptr, kTimeOption},
+    option{"record", required_argument, nullptr, kRecordOption},
+    option{"script", required_argument, nullptr, kScriptOption},
+    option{"trace", required_argument, nullptr, kTraceOption},
+    option{"dump", required_argument, nullptr, kDumpOption},
+    option{"screenshot", required_argument, nullptr, kScreenshotOption},
+    option{nullptr, 0, nullptr, 0},
+};
+
+// The option word as typed, without any "=value".
+std::string OptionWord(const char* word) {
+  std::string option(word);
+  if (const std::size_t equals = option.find('='); equals != std::string::npos) {
+    option.resize(equals);
   }
+  return option;
+}
 
- private:
-  void Take(CommandLine& line) {
-    std::string option = words_[at_++];
-    std::optional<std::string> inline_value;
-    if (const std::size_t equals = option.find('=');
-        option.starts_with("--") && equals != std::string::npos) {
-      inline_value = option.substr(equals + 1);
-      option.resize(equals);
-    }
-    if (bool* flag = Flag(line, option)) {
-      if (inline_value) throw UsageError(option + " takes no value");
-      *flag = option != "--no-mouse";
-      return;
-    }
-    std::string* target = Valued(line, option);
-    if (target == nullptr && option != "--time") {
-      throw UsageError("unknown option \"" + option + "\"; try --help");
-    }
-    const std::string value = inline_value ? *inline_value : Value(option);
-    if (option == "--time") {
+// The file name of a valued option; an empty one (--trace=) is refused here.
+std::string FileName(std::string_view option, const char* value) {
+  if (*value == '\0') throw UsageError(std::string(option) + " needs a file name");
+  return value;
+}
+
+void TakeOption(CommandLine& line, int code, const char* value) {
+  switch (code) {
+    case kHelpOption:
+      line.help = true;
+      break;
+    case kVersionOption:
+      line.version = true;
+      break;
+    case kHeadlessOption:
+      line.headless = true;
+      break;
+    case kNoMouseOption:
+      line.mouse = false;
+      break;
+    case kTimeOption:
       line.time_of_day_seconds = ParseTimeOfDay(value);
       if (!line.time_of_day_seconds) {
-        throw UsageError("--time needs HH:MM:SS, not \"" + value + "\"");
+        throw UsageError("--time needs HH:MM:SS, not \"" + std::string(value) + "\"");
       }
-      return;
-    }
-    if (value.empty()) throw UsageError(option + " needs a file name");
-    *target = value;
+      break;
+    case kRecordOption:
+      line.record = FileName("--record", value);
+      break;
+    case kScriptOption:
+      line.script = FileName("--script", value);
+      break;
+    case kTraceOption:
+      line.trace = FileName("--trace", value);
+      break;
+    case kDumpOption:
+      line.dump = FileName("--dump", value);
+      break;
+    case kScreenshotOption:
+      line.screenshot = FileName("--screenshot", value);
+      break;
+    default:
+      break;
   }
+}
 
-  // The switch an option turns on (or, for --no-mouse, off).
-  static bool* Flag(CommandLine& line, std::string_view option) {
-    if (option == "--help") return &line.help;
-    if (option == "--version") return &line.version;
-    if (option == "--headless") return &line.headless;
-    if (option == "--no-mouse") return &line.mouse;
-    return nullptr;
+// What getopt_long refused: the word it stopped at (argv[optind - 1]) says why.
+[[noreturn]] void Refuse(int code, const char* word) {
+  const std::string typed = OptionWord(word);
+  if (code == ':') throw UsageError(typed + " needs a value");
+  const bool known = std::any_of(
+      kOptions.begin(), kOptions.end() - 1,
+      [&](const option& known_option) { return typed == std::string("--") + known_option.name; });
+  if (known) throw UsageError(typed + " takes no value");
+  throw UsageError("unknown option \"" + typed + "\"; try --help");
+}
+
+void Check(const CommandLine& line) {
+  if (line.headless && !line.record.empty()) {
+    throw UsageError("--record is for the window; it does not go with --headless");
   }
-
-  static std::string* Valued(CommandLine& line, std::string_view option) {
-    if (option == "--record") return &line.record;
-    if (option == "--script") return &line.script;
-    if (option == "--trace") return &line.trace;
-    if (option == "--dump") return &line.dump;
-    if (option == "--screenshot") return &line.screenshot;
-    return nullptr;
+  if (line.headless) return;
+  for (const auto& [option, value] :
+       {std::pair{"--script", &line.script}, std::pair{"--trace", &line.trace},
+        std::pair{"--dump", &line.dump}, std::pair{"--screenshot", &line.screenshot}}) {
+    if (!value->empty()) throw UsageError(std::string(option) + " needs --headless");
   }
+}
 
-  std::string Value(const std::string& option) {
-    if (at_ == words_.size()) throw UsageError(option + " needs a value");
-    return words_[at_++];
+// Long options only, in any order, each with "--name value" or "--name=value"; anything else
+// is refused with one line.
+CommandLine ParseCommandLine(int argc, char** argv) {
+  CommandLine line;
+  opterr = 0;  // the game says what went wrong, in its own words
+  optind = 0;  // start afresh, so the parse can be run more than once in a process
+  for (;;) {
+    const int code = getopt_long(argc, argv, "+:", kOptions.data(), nullptr);
+    if (code == -1) break;
+    if (code == '?' || code == ':') Refuse(code, argv[optind - 1]);
+    TakeOption(line, code, optarg);
   }
-
-  static void Check(const CommandLine& line) {
-    if (line.headless && !line.record.empty()) {
-      throw UsageError("--record is for the window; it does not go with --headless");
-    }
-    if (line.headless) return;
-    for (const auto& [option, value] :
-         {std::pair{"--script", &line.script}, std::pair{"--trace", &line.trace},
-          std::pair{"--dump", &line.dump}, std::pair{"--screenshot", &line.screenshot}}) {
-      if (!value->empty()) throw UsageError(std::string(option) + " needs --headless");
-    }
-  }
-
-  std::vector<std::string> words_;
-  std::size_t at_ = 0;
-};
+  if (optind < argc)
+    throw UsageError("unknown option \"" + std::string(argv[optind]) + "\"; try --help");
+  Check(line);
+  return line;
+}
 
 std::string ReadScript(const std::string& name) {
   if (name == "-") {
@@ -221,7 +269,7 @@ int RunWindow(const CommandLine& line) {
 
 int Main(int argc, char** argv) {
   try {
-    const CommandLine line = Arguments(argc, argv).Parse();
+    const CommandLine line = ParseCommandLine(argc, argv);
     if (line.help) {
       std::cout << kHelp;
       return 0;
