@@ -1,12 +1,6 @@
 #include "commands/saved_game.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <charconv>
-#include <cstdio>
 #include <utility>
 
 #include "board/geometry.h"
@@ -51,80 +45,6 @@ std::optional<int16_t> ParseNumber(std::string_view text) {
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
   if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
   return number;
-}
-
-bool WriteAll(int file, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t written = write(file, bytes.data(), bytes.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(written));
-  }
-  return true;
-}
-
-// The rename has already put the new file in place; a directory that cannot be synced (some
-// file systems refuse) leaves either the old game or the new one after a power cut, both whole.
-void SyncCurrentDirectory() {
-  const int directory = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (directory < 0) return;
-  fsync(directory);
-  close(directory);
-}
-
-// The new game is written whole and flushed beside the old one before it takes its name, so
-// neither a failure nor a power cut can leave a half-written saved game behind.
-bool WriteSavedGameFile(std::string_view bytes) {
-  const std::string name(kSavedGameName);
-  const std::string temporary = name + ".tmp";
-  unlink(temporary.c_str());  // left over from a save that failed half-way
-  const int file = open(temporary.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666);
-  if (file < 0) return false;
-  bool written = WriteAll(file, bytes) && fsync(file) == 0;
-  written = close(file) == 0 && written;
-  if (!written || std::rename(temporary.c_str(), name.c_str()) != 0) {
-    unlink(temporary.c_str());
-    return false;
-  }
-  SyncCurrentDirectory();
-  return true;
-}
-
-struct FileRead {
-  bool opened = false;
-  std::optional<std::string> bytes;  // nullopt when the read itself failed
-};
-
-// Reads one byte past the largest saved game, so that a larger file is seen as such.
-FileRead ReadSavedGameFile() {
-  const std::string name(kSavedGameName);
-  // Not blocking, so that a pipe or a device in the file's place cannot hold the game up; only
-  // a regular file can be a saved game, anything else reads as damaged.
-  const int file = open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (file < 0) return {};
-  struct stat status {};
-  if (fstat(file, &status) != 0 || !S_ISREG(status.st_mode)) {
-    close(file);
-    return {true, std::nullopt};
-  }
-  std::string bytes(kMaxSavedGameBytes + 1, '\0');
-  std::size_t filled = 0;
-  bool failed = false;
-  while (filled < bytes.size()) {
-    const ssize_t got = read(file, bytes.data() + filled, bytes.size() - filled);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) {
-      failed = got < 0;
-      break;
-    }
-    filled += static_cast<std::size_t>(got);
-  }
-  close(file);
-  if (failed) return {true, std::nullopt};
-  bytes.resize(filled);
-  return {true, std::move(bytes)};
 }
 
 void Blank(Game& game, int column, int width) { game.PrintAt(2, column, std::string(width, ' ')); }
@@ -191,8 +111,8 @@ void DrawBlackAreas(Game& game) {
   const Board& board = game.board;
   for (const BlackArea& area : kBlackAreas[game.BoardNumber - 1]) {
     game.machine.screen.FillBox(board.ColumnX[area.left] + 1, board.RowY[area.top] + 1,
-                          board.ColumnX[area.right_edge] - 2,
-                          board.RowY[area.bottom_edge] + area.bottom_offset, 0);
+                                board.ColumnX[area.right_edge] - 2,
+                                board.RowY[area.bottom_edge] + area.bottom_offset, 0);
   }
 }
 
@@ -266,7 +186,8 @@ std::optional<State> SaveGame(Game& game) {
   game.MouseHideIfPresent();
   TakeSnapshot(game.board, game.snapshot);
   game.MouseShowIfPresent();
-  const bool saved = WriteSavedGameFile(FormatSavedGame(game.snapshot, game.BoardNumber));
+  const bool saved = game.machine.files.ReplaceFile(
+      kSavedGameName, FormatSavedGame(game.snapshot, game.BoardNumber));
   Blank(game, 40, 34);
   if (!saved) return Complain(game, "CANNOT SAVE GAME TO DISK", 0);
   game.PrintAt(2, 46, "GAME SAVED...");
@@ -282,10 +203,10 @@ std::optional<State> LoadGame(Game& game) {
     Blank(game, 40, 40);
     return State::kPlayerTurn;
   }
-  if (!FileExists(kSavedGameName)) return NoGameSaved(game);
-  if (g_before_saved_game_read != nullptr) g_before_saved_game_read();
-  // The whole file is read and checked before the board is touched.
-  FileRead read = ReadSavedGameFile();
+  if (!game.machine.files.FileExists(kSavedGameName)) return NoGameSaved(game);
+  // The whole file is read and checked before the board is touched; reading one byte past the
+  // largest saved game shows a larger file as such.
+  FileRead read = game.machine.files.ReadFile(kSavedGameName, kMaxSavedGameBytes);
   if (!read.opened) return NoGameSaved(game);
   std::optional<SavedGame> saved;
   if (read.bytes) saved = ParseSavedGame(*read.bytes);

@@ -24,10 +24,6 @@ struct SavedGame {
 // The whole file checked before anything is used; nullopt when it is not a saved game.
 [[nodiscard]] std::optional<SavedGame> ParseSavedGame(std::string_view bytes);
 
-// Runs in a load between the existence check and the read; tests use it to make the file
-// vanish or shrink there. Null in the game.
-inline void (*g_before_saved_game_read)() = nullptr;
-
 // T: redraws the snapshot column by column and recounts the score.
 std::optional<State> TakeBack(Game& game);
 // V: "SAVE THIS GAME TO DISK (Y/N)?".

@@ -1,12 +1,57 @@
-// The one file test the game makes.
+// The machine's file services: the one file test the game makes, and a small text file created
+// or replaced whole and read back whole. Every name is taken in one folder: the current
+// directory, unless the program sets another with SetFolder.
 #pragma once
 
+#include <cstddef>
+#include <filesystem>
+#include <optional>
+#include <string>
 #include <string_view>
 
 namespace kelvara {
 
-// True when a file of that name (up to its first NUL, at most 79 characters) can be opened
-// for reading; false for an empty name, a directory, or any failure of the open.
-[[nodiscard]] bool FileExists(std::string_view name);
+// What a test makes go wrong in the file service; the game runs with none.
+class FileFaults {
+ public:
+  virtual ~FileFaults() = default;
+  // Runs just before a file is opened for reading, with the path it is about to open.
+  virtual void BeforeRead(const std::filesystem::path& /*path*/) {}
+  // True makes the flush of a newly written file to the disk fail.
+  virtual bool SyncFails() { return false; }
+};
+
+struct FileRead {
+  bool opened = false;               // false: no file of that name could be opened
+  std::optional<std::string> bytes;  // nullopt: not a regular file, or the read failed
+};
+
+class Files {
+ public:
+  // The folder every name is taken in; empty (the default) is the current directory.
+  void SetFolder(std::filesystem::path folder) { folder_ = std::move(folder); }
+  [[nodiscard]] const std::filesystem::path& Folder() const { return folder_; }
+  // Not owned; null (the default) for none.
+  void SetFaults(FileFaults* faults) { faults_ = faults; }
+
+  // True when a file of that name (up to its first NUL, at most 79 characters) can be opened
+  // for reading; false for an empty name, a directory, or any failure of the open.
+  [[nodiscard]] bool FileExists(std::string_view name) const;
+
+  // Creates the file, or replaces an earlier one, with exactly these bytes. True once the whole
+  // file is on the disk; false leaves the earlier file as it was.
+  [[nodiscard]] bool ReplaceFile(std::string_view name, std::string_view bytes) const;
+
+  // The whole file, read without blocking on a pipe or a device in its place: only a regular
+  // file is read, and no more than max_bytes and one byte, so that a larger file shows as such.
+  [[nodiscard]] FileRead ReadFile(std::string_view name, std::size_t max_bytes) const;
+
+ private:
+  [[nodiscard]] std::filesystem::path PathOf(std::string_view name) const;
+  [[nodiscard]] bool Sync(int file) const;
+
+  std::filesystem::path folder_;
+  FileFaults* faults_ = nullptr;
+};
 
 }  // namespace kelvara

@@ -1,14 +1,15 @@
-// The machine the game believes it runs on: screen, keyboard, mouse, clock, speaker and
-// random generator, all over one host.
+// The machine the game believes it runs on: screen, keyboard, mouse, clock, speaker, random
+// generator and files, all over one host.
 #pragma once
 
 #include "device/clock.h"
+#include "device/files.h"
+#include "device/host.h"
 #include "device/keyboard.h"
 #include "device/mouse.h"
 #include "device/random.h"
 #include "device/screen.h"
 #include "device/speaker.h"
-#include "device/host.h"
 
 namespace kelvara {
 
@@ -34,6 +35,7 @@ class Machine {
   Clock clock;
   Speaker speaker;
   Random random;
+  Files files;
 };
 
 }  // namespace kelvara

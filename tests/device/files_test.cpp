@@ -24,19 +24,20 @@ struct FilesTest : ::testing::Test {
   std::string Path(const std::string& name) const { return (directory / name).string(); }
 
   fs::path directory;
+  Files files;
 };
 
 TEST_F(FilesTest, OnlyAReadableFileExists) {
-  EXPECT_TRUE(FileExists(Path("KELVAR.GM")));
-  EXPECT_FALSE(FileExists(""));
-  EXPECT_FALSE(FileExists(Path("MISSING.GM")));
-  EXPECT_FALSE(FileExists(directory.string()));
-  EXPECT_FALSE(FileExists(Path("KELVAR.GM/inside")));
+  EXPECT_TRUE(files.FileExists(Path("KELVAR.GM")));
+  EXPECT_FALSE(files.FileExists(""));
+  EXPECT_FALSE(files.FileExists(Path("MISSING.GM")));
+  EXPECT_FALSE(files.FileExists(directory.string()));
+  EXPECT_FALSE(files.FileExists(Path("KELVAR.GM/inside")));
 }
 
 TEST_F(FilesTest, NameEndsAtTheFirstNul) {
-  EXPECT_TRUE(FileExists(Path("KELVAR.GM") + std::string("\0junk", 5)));
-  EXPECT_FALSE(FileExists(std::string("\0", 1) + Path("KELVAR.GM")));
+  EXPECT_TRUE(files.FileExists(Path("KELVAR.GM") + std::string("\0junk", 5)));
+  EXPECT_FALSE(files.FileExists(std::string("\0", 1) + Path("KELVAR.GM")));
 }
 
 TEST_F(FilesTest, NameIsCutAfter79Characters) {
@@ -44,9 +45,9 @@ TEST_F(FilesTest, NameIsCutAfter79Characters) {
   ASSERT_LT(name.size(), 79u);
   const std::string padding(79 - name.size(), 'Z');
   std::ofstream(name + padding) << "y";
-  EXPECT_TRUE(FileExists(name + padding + "tail"));
+  EXPECT_TRUE(files.FileExists(name + padding + "tail"));
   fs::remove(name + padding);
-  EXPECT_FALSE(FileExists(name + padding + "tail"));
+  EXPECT_FALSE(files.FileExists(name + padding + "tail"));
 }
 
 TEST_F(FilesTest, UnreadableFileDoesNotExist) {
@@ -54,13 +55,23 @@ TEST_F(FilesTest, UnreadableFileDoesNotExist) {
   const std::string name = Path("LOCKED.GM");
   std::ofstream(name) << "z";
   chmod(name.c_str(), 0);
-  EXPECT_FALSE(FileExists(name));
+  EXPECT_FALSE(files.FileExists(name));
+}
+
+TEST_F(FilesTest, NamesAreTakenInTheFolderSet) {
+  files.SetFolder(directory);
+  EXPECT_TRUE(files.FileExists("KELVAR.GM"));
+  ASSERT_TRUE(files.ReplaceFile("OTHER.GM", "new\r\n"));
+  EXPECT_EQ(files.ReadFile("OTHER.GM", 100).bytes, "new\r\n");
+  std::ifstream written(directory / "OTHER.GM");
+  EXPECT_TRUE(written.good()) << "not written in the folder set";
+  EXPECT_FALSE(files.ReadFile("MISSING.GM", 100).opened);
 }
 
 TEST_F(FilesTest, APipeOfThatNameDoesNotHang) {
   const std::string name = Path("PIPE.GM");
   ASSERT_EQ(mkfifo(name.c_str(), 0600), 0);
-  EXPECT_TRUE(FileExists(name));
+  EXPECT_TRUE(files.FileExists(name));
 }
 
 }  // namespace

@@ -17,9 +17,11 @@
 #include <iterator>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "commands/saved_game.h"
+#include "device/files.h"
 #include "support/flow_run.h"
 
 namespace kelvara {
@@ -259,25 +261,15 @@ TEST_F(SavedGameFaults, ADirectoryInThePlaceOfTheSavedGameStaysAsItIs) {
   EXPECT_EQ(FileBytes(SavedGame() / "letter"), "keep me");
 }
 
-// The load's check and its read are two steps; what happens to the file between them is set
-// through the load's own seam for tests, which runs right between them.
-std::function<void()>& BetweenCheckAndRead() {
-  static std::function<void()> change;
-  return change;
-}
-
-class LoadRace {
+// The load's check and its read are two steps; what happens to the file between them is done
+// by the file service's faults, which run right before the read.
+class ChangeBeforeRead : public FileFaults {
  public:
-  explicit LoadRace(std::function<void()> change) {
-    BetweenCheckAndRead() = std::move(change);
-    g_before_saved_game_read = [] { BetweenCheckAndRead()(); };
-  }
-  ~LoadRace() {
-    g_before_saved_game_read = nullptr;
-    BetweenCheckAndRead() = nullptr;
-  }
-  LoadRace(const LoadRace&) = delete;
-  LoadRace& operator=(const LoadRace&) = delete;
+  explicit ChangeBeforeRead(std::function<void()> change) : change_(std::move(change)) {}
+  void BeforeRead(const fs::path& /*path*/) override { change_(); }
+
+ private:
+  std::function<void()> change_;
 };
 
 TEST_F(SavedGameFaults, AFileThatVanishesOrShrinksBeforeTheReadLoadsNothing) {
@@ -299,13 +291,15 @@ TEST_F(SavedGameFaults, AFileThatVanishesOrShrinksBeforeTheReadLoadsNothing) {
     SaveEarlierGame();
     const fs::path file = SavedGame();
     int changes = 0;
-    const LoadRace race([&] {
+    ChangeBeforeRead race([&] {
       ++changes;
       test.change(file);
     });
     std::vector<std::string> boards;
-    const test::FlowRun run = Play(kToss + move + "key l\nkey y\n",
-                                   [&boards](Game& game) { boards.push_back(Board(game)); });
+    const test::FlowRun run = Play(kToss + move + "key l\nkey y\n", [&](Game& game) {
+      game.machine.files.SetFaults(&race);
+      boards.push_back(Board(game));
+    });
     EXPECT_EQ(changes, 1);
     EXPECT_TRUE(run.Has("print 2 46 \"" + std::string(test.message) + "\""));
     EXPECT_FALSE(run.Has("GAME RESTORED..."));
