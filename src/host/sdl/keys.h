@@ -1,7 +1,5 @@
-// How a key pressed in the window becomes the pair of codes a PC keyboard reports: the
-// character (0 for cursor, function and Alt keys) and the set-1 scan code. Letters go by what
-// the keyboard layout prints on them, so an AZERTY user's Q is Q with scan code 16; the other
-// keys go by where they sit.
+// The window's keys in the words of the PC key rules (host/pc_keys.h): SDL's key codes and
+// places become a PressedKey.
 #pragma once
 
 #include <SDL.h>
@@ -9,6 +7,7 @@
 #include <optional>
 
 #include "device/keyboard.h"
+#include "host/pc_keys.h"
 
 namespace kelvara {
 
@@ -18,8 +17,5 @@ namespace kelvara {
 
 // Alt+Enter and F11 switch between window and full screen; they never reach the game.
 [[nodiscard]] bool IsFullscreenToggle(SDL_Keycode keycode, Uint16 modifiers);
-
-// The set-1 scan code of a letter a..z (either case) on a US keyboard; 0 for anything else.
-[[nodiscard]] int LetterScanCode(char letter);
 
 }  // namespace kelvara

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "host/sdl/view.h"
+#include "host/view.h"
 
 namespace kelvara {
 

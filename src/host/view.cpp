@@ -1,4 +1,4 @@
-#include "host/sdl/view.h"
+#include "host/view.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "host/sdl/view.h"
+#include "host/view.h"
 
 #include <gtest/gtest.h>
 
