@@ -12,7 +12,7 @@ void Clock::WaitTicks(uint16_t n) { WaitChanges(n); }
 void Clock::WaitSeconds(uint16_t n) { WaitChanges(kTicksPerGameSecond * n); }
 
 void Clock::WaitUntil(double tick_time) {
-  while (host_.TickTime() < tick_time) host_.WaitForTick();
+  while (host_.TickTime() < tick_time) host_.WaitForTime(tick_time);
 }
 
 void Clock::WaitChanges(uint32_t target) {

@@ -20,7 +20,8 @@ class Clock {
   void WaitTicks(uint16_t n);
   // WaitTicks of 18 * n, counted in 32 bits.
   void WaitSeconds(uint16_t n);
-  // Wait until the fine clock has reached the given time (the end of the note queue).
+  // Wait until the fine clock has reached the given time (the end of the note queue), which
+  // may fall inside a tick: the game goes on at that moment, not at the next tick.
   void WaitUntil(double tick_time);
 
  private:

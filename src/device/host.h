@@ -60,6 +60,15 @@ class Host {
   // The game is busy-waiting for a key or a mouse press and none is there: return once input
   // may have arrived or time has moved on.
   virtual void WaitForInput() = 0;
+  // The game is waiting for the note queue to run empty, a moment on the fine clock that
+  // usually falls inside a tick: return once TickTime() has reached tick_time, or earlier when
+  // a tick has passed on the way (the caller asks again until the moment has come). Input is
+  // handled as in WaitForTick. A host whose clock only moves in whole ticks may keep the
+  // default, which lets the wait run on to the next tick.
+  virtual void WaitForTime(double tick_time) {
+    (void)tick_time;
+    WaitForTick();
+  }
 
   // What happened, for the trace, the window and the audio. All have empty defaults.
   virtual void OnPrint(int /*row*/, int /*column*/, std::string_view /*text*/) {}

@@ -54,6 +54,28 @@ TEST(HeadlessHostTest, WaitForTickAdvancesVirtualTimeAndTheTimeOfDay) {
   EXPECT_EQ(host.TimeOfDaySeconds(), 0) << "19 ticks pass a second, and midnight";
 }
 
+// A foreground tone waits for the one before it to end, which is a moment inside a tick: the
+// virtual clock stops there, and timed input due on the way is typed as the clock passes it.
+TEST(HeadlessHostTest, ATonesWaitEndsWhereTheToneBeforeItEnds) {
+  Headless run("wait 2\nkey a\n");
+  Speaker& speaker = run.machine.speaker;
+  speaker.PlayTone(100, 0.2);
+  speaker.PlayTone(300, 0.5);
+  EXPECT_DOUBLE_EQ(run.host.TickTime(), 4 / 22.0);
+  EXPECT_EQ(run.Lines("tone"), (Lines{"0 tone 100 0.2", "0 tone 300 0.5"}));
+  run.machine.clock.WaitTicks(1);
+  EXPECT_EQ(run.host.TickTime(), 1.0) << "a tick wait still runs to the next tick";
+
+  // From 1.5 a tone of a whole tick ends at 2.5: the wait passes tick 2, where the key is due.
+  run.machine.clock.WaitUntil(1.5);
+  speaker.PlayTone(200, 1.0);
+  speaker.Beep();
+  EXPECT_DOUBLE_EQ(run.host.TickTime(), 2.5);
+  EXPECT_EQ(run.host.TickCount(), 2u);
+  EXPECT_EQ(run.machine.keyboard.Size(), 1u);
+  EXPECT_EQ(run.Lines("bell"), (Lines{"2 bell"}));
+}
+
 TEST(HeadlessHostTest, MouseButtonsFollowTheOption) {
   EXPECT_EQ(HeadlessHost(HeadlessOptions{}).MouseButtons(), 2);
   HeadlessOptions options;

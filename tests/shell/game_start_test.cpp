@@ -82,9 +82,10 @@ TEST_P(CoinToss, TheFifteenthThrowAgainstTheCallDecidesWhoMovesFirst) {
 
   const int key_tick = TickOf(run, events[1]);
   const int cleared = TickOf(run, Print(2, 40, std::string(30, ' ')));
-  // Fifteen throws of two ticks, the end tone waiting out the last throw's click (one tick of
-  // the virtual clock), then a second on the last throw.
-  EXPECT_EQ(cleared - key_tick, 15 * 2 + 1 + 18);
+  // Fifteen throws of two ticks; the end tone starts as the last throw's click ends, within
+  // the same tick, and a second on the last throw counts 18 tick changes from there.
+  EXPECT_EQ(cleared - key_tick, 15 * 2 + 18);
+  EXPECT_EQ(TickOf(run, "tone 300 0.5"), key_tick + 15 * 2);
 
   const std::vector<std::string> after = EventsFrom(run, Print(2, 40, std::string(30, ' ')));
   const std::vector<std::string> typed = Typed(c.won ? "YOU WON. " : "YOU LOST.");
@@ -159,7 +160,8 @@ FirstTurnScene FirstPlayersTurn(bool mouse) {
     scene.limits[2] = game.machine.mouse.YMin();
     scene.limits[3] = game.machine.mouse.YMax();
     scene.cursor = game.key_cursor;
-    scene.under_cursor = game.machine.screen.ReadPixel(game.board.ColumnX[1] + 2, game.board.RowY[1] + 2);
+    scene.under_cursor =
+        game.machine.screen.ReadPixel(game.board.ColumnX[1] + 2, game.board.RowY[1] + 2);
     scene.board_number = game.BoardNumber;
   };
   const FlowRun run = RunFlow("key h\n", settings);

@@ -1,5 +1,6 @@
 #include "host/headless/headless_host.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
@@ -47,8 +48,21 @@ const ScriptLine* HeadlessHost::NextAction() {
 
 uint64_t HeadlessHost::DueTick() const { return last_input_tick_ + waited_.value_or(0); }
 
+void HeadlessHost::SetTick(uint32_t tick) {
+  ticks_ = tick;
+  now_ = tick;
+}
+
+void HeadlessHost::WaitForTime(double tick_time) {
+  if (tick_time >= ticks_ + 1.0) {
+    WaitForTick();
+  } else {
+    now_ = std::max(now_, tick_time);
+  }
+}
+
 void HeadlessHost::WaitForTick() {
-  ++ticks_;
+  SetTick(ticks_ + 1);
   // Input after a wait is typed when its time comes, whatever the game is doing then; a wait
   // at the end of the script ends the run when its time comes.
   while (true) {
@@ -69,8 +83,8 @@ void HeadlessHost::WaitForInput() {
   }
   const ScriptLine* line = NextAction();
   if (waited_ && ticks_ < DueTick()) {
-    ticks_ =
-        static_cast<uint32_t>(std::min<uint64_t>(DueTick(), std::numeric_limits<uint32_t>::max()));
+    SetTick(
+        static_cast<uint32_t>(std::min<uint64_t>(DueTick(), std::numeric_limits<uint32_t>::max())));
   }
   if (line == nullptr) EndOfScript();
   Run(*line);

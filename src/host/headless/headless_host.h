@@ -18,8 +18,8 @@
 #include <utility>
 #include <vector>
 
-#include "host/headless/script.h"
 #include "device/host.h"
+#include "host/headless/script.h"
 
 namespace kelvara {
 
@@ -38,11 +38,13 @@ class HeadlessHost : public Host {
 
   void Attach(Machine& machine) override { machine_ = &machine; }
   uint32_t TickCount() override { return ticks_; }
-  double TickTime() override { return ticks_; }
+  double TickTime() override { return now_; }
   int TimeOfDaySeconds() override;
   int MouseButtons() override { return options_.mouse ? 2 : 0; }
-  // Advances one tick at once and types the timed script input that has come due.
+  // Advances to the next tick at once and types the timed script input that has come due.
   void WaitForTick() override;
+  // Stops at the moment itself when it falls within the current tick; otherwise as WaitForTick.
+  void WaitForTime(double tick_time) override;
   // Hands the game the next script line; throws ProgramEnd{0} when the script is used up.
   // Time moves on to the line's moment when a wait comes before it.
   void WaitForInput() override;
@@ -71,11 +73,13 @@ class HeadlessHost : public Host {
   [[nodiscard]] uint64_t DueTick() const;
   void Run(const ScriptLine& line);
   [[noreturn]] void EndOfScript();
+  void SetTick(uint32_t tick);
   void Log(std::string_view event);
 
   HeadlessOptions options_;
   Machine* machine_ = nullptr;
   uint32_t ticks_ = 0;
+  double now_ = 0;  // the fine clock: ticks_ and how far into it the game has waited
   std::size_t next_line_ = 0;
   // The waits read since the last input; the next input is typed that many ticks after it.
   std::optional<uint64_t> waited_;

@@ -96,6 +96,7 @@ class SdlHost final : public Host {
 
   void WaitForTick() override;
   void WaitForInput() override;
+  void WaitForTime(double tick_time) override;
 
   void OnNote(const Note& note) override { audio_.Add(note); }
   void OnBell() override {
@@ -146,6 +147,17 @@ void SdlHost::WaitForTick() {
     if (const auto present_due = PresentIfChanged()) deadline = std::min(deadline, *present_due);
     Sleep(deadline);
   }
+  PresentIfChanged();
+  audio_.Idle(TickTime());
+}
+
+// Sleeps until the moment itself (the end of the note queue), so that the game goes on when
+// the tone has ended, as in the headless host, not at the next tick.
+void SdlHost::WaitForTime(double tick_time) {
+  const uint32_t tick = TickCount();
+  Clock::time_point deadline = TimeOfTick(std::min(tick_time, tick + 1.0));
+  if (const auto present_due = PresentIfChanged()) deadline = std::min(deadline, *present_due);
+  Sleep(deadline);
   PresentIfChanged();
   audio_.Idle(TickTime());
 }
