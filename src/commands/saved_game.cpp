@@ -15,6 +15,8 @@ namespace {
 // Anything larger is not a file the game wrote, and is not read any further.
 constexpr std::size_t kMaxSavedGameBytes = 64 * 1024;
 
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
 // One line of the file: its characters up to CR LF or LF, and whether a line end closed it.
 struct Line {
   std::string_view text;
@@ -152,6 +154,8 @@ std::string FormatSavedGame(const BoardSnapshot& snapshot, int16_t board_number)
 
 std::optional<SavedGame> ParseSavedGame(std::string_view bytes) {
   if (bytes.size() > kMaxSavedGameBytes) return std::nullopt;
+  // A file saved again by a text editor may start with a byte order mark; the game's own never do.
+  if (bytes.starts_with(kByteOrderMark)) bytes.remove_prefix(kByteOrderMark.size());
   SavedGame saved;
   std::size_t position = 0;
   for (int column = 1; column <= kColumns; ++column) {

@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
+#include <ctime>
 #include <string>
 #include <utility>
 
@@ -34,6 +36,54 @@ void SyncFolder(const std::filesystem::path& folder) {
   if (directory < 0) return;
   fsync(directory);
   close(directory);
+}
+
+// Where a name really leads: a symbolic link is followed to the file it names, so that a save
+// replaces that file and the link stays. Empty for a loop of links.
+std::filesystem::path FollowLinks(std::filesystem::path path) {
+  constexpr int kMostLinks = 40;
+  for (int links = 0; links < kMostLinks; ++links) {
+    std::error_code error;
+    if (!std::filesystem::is_symlink(std::filesystem::symlink_status(path, error))) return path;
+    const std::filesystem::path target = std::filesystem::read_symlink(path, error);
+    if (error) return {};
+    path = target.is_absolute() ? target : path.parent_path() / target;
+  }
+  return {};
+}
+
+// A name of its own beside the file, as mkstemp makes them, so that two copies of the game
+// saving into one folder at once never touch each other's file in flight.
+int CreateTemporary(const std::filesystem::path& path, std::string& temporary) {
+  static uint64_t counter = 0;
+  constexpr std::string_view kLetters =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  constexpr int kTries = 100;
+  for (int attempt = 0; attempt < kTries; ++attempt) {
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    // splitmix64 of the time, the process and a count, for six letters
+    uint64_t mix =
+        (static_cast<uint64_t>(now.tv_nsec) ^ (static_cast<uint64_t>(now.tv_sec) << 30)) +
+        (uint64_t{static_cast<uint32_t>(getpid())} << 40) + ++counter * 0x9e3779b97f4a7c15;
+    mix = (mix ^ (mix >> 30)) * 0xbf58476d1ce4e5b9;
+    mix = (mix ^ (mix >> 27)) * 0x94d049bb133111eb;
+    mix ^= mix >> 31;
+    temporary = path.string() + '.';
+    for (int letter = 0; letter < 6; ++letter, mix /= kLetters.size()) {
+      temporary += kLetters[mix % kLetters.size()];
+    }
+    const int file = open(temporary.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666);
+    if (file >= 0 || errno != EEXIST) return file;
+  }
+  return -1;
+}
+
+// A file the player may not write is not replaced. Write permission counts for everybody,
+// root included, who the system would let write anything: a file without it is write-protected.
+bool MayWrite(const std::filesystem::path& path, const struct stat& status) {
+  return (status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0 &&
+         faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0;
 }
 
 }  // namespace
@@ -66,21 +116,43 @@ bool Files::Sync(int file) const {
 }
 
 // The new file is written whole and flushed beside the old one before it takes its name, so
-// neither a failure nor a power cut can leave a half-written file behind.
+// neither a failure nor a power cut can leave a half-written file behind. It keeps the old
+// file's permissions.
 bool Files::ReplaceFile(std::string_view name, std::string_view bytes) const {
-  const std::string path = PathOf(name).string();
-  const std::string temporary = path + ".tmp";
-  unlink(temporary.c_str());  // left over from a save that failed half-way
-  const int file = open(temporary.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666);
-  if (file < 0) return false;
+  const std::filesystem::path path = FollowLinks(PathOf(name));
+  if (path.empty()) return false;
+  struct stat old {};
+  const bool exists = stat(path.c_str(), &old) == 0;
+  if (!exists && errno != ENOENT) return false;
+  if (exists && (!S_ISREG(old.st_mode) || !MayWrite(path, old))) return false;
+
+  std::string temporary;
+  const int file = CreateTemporary(path, temporary);
+  if (file < 0) return exists && WriteInPlace(path, bytes);
+  if (exists && fchmod(file, old.st_mode & 07777) != 0) {
+    close(file);
+    unlink(temporary.c_str());
+    return WriteInPlace(path, bytes);
+  }
   bool written = WriteAll(file, bytes) && Sync(file);
   written = close(file) == 0 && written;
   if (!written || std::rename(temporary.c_str(), path.c_str()) != 0) {
     unlink(temporary.c_str());
     return false;
   }
-  SyncFolder(folder_);
+  SyncFolder(path.parent_path());
   return true;
+}
+
+// A folder that takes no new file, with a saved game in it that may be written: the file is
+// overwritten where it is, and cut to its new length only once the new bytes are in.
+bool Files::WriteInPlace(const std::filesystem::path& path, std::string_view bytes) const {
+  const int file = open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK);
+  if (file < 0) return false;
+  bool written =
+      WriteAll(file, bytes) && ftruncate(file, static_cast<off_t>(bytes.size())) == 0 && Sync(file);
+  written = close(file) == 0 && written;
+  return written;
 }
 
 FileRead Files::ReadFile(std::string_view name, std::size_t max_bytes) const {

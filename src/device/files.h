@@ -39,7 +39,9 @@ class Files {
   [[nodiscard]] bool FileExists(std::string_view name) const;
 
   // Creates the file, or replaces an earlier one, with exactly these bytes. True once the whole
-  // file is on the disk; false leaves the earlier file as it was.
+  // file is on the disk; false leaves the earlier file as it was. A symbolic link is followed
+  // and stays; a file without write permission is refused; the new file keeps the old one's
+  // permissions; where the folder takes no new file, a writable old file is overwritten in place.
   [[nodiscard]] bool ReplaceFile(std::string_view name, std::string_view bytes) const;
 
   // The whole file, read without blocking on a pipe or a device in its place: only a regular
@@ -49,6 +51,7 @@ class Files {
  private:
   [[nodiscard]] std::filesystem::path PathOf(std::string_view name) const;
   [[nodiscard]] bool Sync(int file) const;
+  [[nodiscard]] bool WriteInPlace(const std::filesystem::path& path, std::string_view bytes) const;
 
   std::filesystem::path folder_;
   FileFaults* faults_ = nullptr;

@@ -79,6 +79,9 @@ TEST(ParseSavedGameTest, ToleratesWhatTheGameCanStillDraw) {
        std::string(40, 'W'), 3},
       {"lines after the number", "\r\n" + rest + " 3 \r\nmore\r\n", "", 3},
       {"exactly 64 KiB", largest, "", 3},
+      {"a byte order mark from a text editor", "\xEF\xBB\xBFWR\r\n" + rest + " 3 \r\n", "WR", 3},
+      {"only one byte order mark is skipped", "\xEF\xBB\xBF\xEF\xBB\xBFW\r\n" + rest + " 3 \r\n",
+       "\xEF\xBB\xBFW", 3},
   };
   for (const Accepted& c : cases) {
     SCOPED_TRACE(c.name);

@@ -67,6 +67,16 @@ std::string Repeat(int count, std::string_view line) {
 
 const std::string kEmptyColumns = Repeat(23, "BBBBBBBBBBBBBB");
 
+// What else is in the test's directory besides the saved game (names, one space apart).
+std::string FilesBeside() {
+  std::string names;
+  for (const fs::directory_entry& entry : fs::directory_iterator(".")) {
+    const std::string name = entry.path().filename().string();
+    if (name != "KELVAR.GM") names += name + " ";
+  }
+  return names;
+}
+
 State Save(CommandFixture& f) {
   f.host.Type("y");
   return SaveGame(f.game).value();
@@ -89,7 +99,7 @@ TEST(SaveGameTest, WritesTheKnownPositionByteForByte) {
                                "RBBBBBBBBBBBBW\r\n" + std::string{32, 51, 32, 13, 10};
   EXPECT_EQ(ReadFile("KELVAR.GM"), expected);
   EXPECT_EQ(expected.size(), 373u);
-  EXPECT_FALSE(fs::exists("KELVAR.GM.tmp"));
+  EXPECT_EQ(FilesBeside(), "");
   EXPECT_TRUE(f.host.Has("print 2 46 \"GAME SAVED...\""));
   EXPECT_TRUE(f.host.Has("tone 800 0.7"));
   EXPECT_EQ(f.host.trace.back(), "print 2 46 \"" + std::string(34, ' ') + "\"");
@@ -116,13 +126,16 @@ TEST(SaveGameTest, AnswerNLeavesTheFileAndTheSnapshotAlone) {
   EXPECT_EQ(f.host.trace.back(), "print 2 40 \"" + std::string(30, ' ') + "\"");
 }
 
-TEST(SaveGameTest, AStaleTemporaryFileIsReplaced) {
+// Another copy of the game may be saving beside this one: its file in flight is not this
+// save's to touch.
+TEST(SaveGameTest, OtherFilesBesideTheSavedGameAreLeftAlone) {
   InTempDirectory directory;
-  WriteFile("KELVAR.GM.tmp", "left over from a save that failed");
+  WriteFile("KELVAR.GM.tmp", "another copy's save in flight");
   CommandFixture f;
   Save(f);
   EXPECT_EQ(ReadFile("KELVAR.GM"), kEmptyColumns + " 5 \r\n");
-  EXPECT_FALSE(fs::exists("KELVAR.GM.tmp"));
+  EXPECT_EQ(ReadFile("KELVAR.GM.tmp"), "another copy's save in flight");
+  EXPECT_EQ(FilesBeside(), "KELVAR.GM.tmp ");
 }
 
 TEST(LoadGameTest, LoadRightAfterSaveGivesBackTheBoardTheCountsAndTheCursor) {
@@ -339,7 +352,7 @@ TEST(SaveGameFailureTest, AReadOnlyDirectoryKeepsTheEarlierGame) {
   if (result == kCannotRestrict) GTEST_SKIP() << "cannot save as an ordinary user here";
   EXPECT_EQ(result, 0);
   EXPECT_EQ(ReadFile("KELVAR.GM"), kEarlierGame);
-  EXPECT_FALSE(fs::exists("KELVAR.GM.tmp"));
+  EXPECT_EQ(FilesBeside(), "");
 }
 
 TEST(SaveGameFailureTest, ADiskThatFillsUpHalfWayKeepsTheEarlierGame) {
@@ -354,7 +367,7 @@ TEST(SaveGameFailureTest, ADiskThatFillsUpHalfWayKeepsTheEarlierGame) {
   if (result == kCannotRestrict) GTEST_SKIP() << "cannot limit the file size here";
   EXPECT_EQ(result, 0);
   EXPECT_EQ(ReadFile("KELVAR.GM"), kEarlierGame);
-  EXPECT_FALSE(fs::exists("KELVAR.GM.tmp"));
+  EXPECT_EQ(FilesBeside(), "");
 }
 
 TEST(SaveGameFailureTest, ADirectoryInThePlaceOfTheFileIsLeftAlone) {
@@ -364,7 +377,7 @@ TEST(SaveGameFailureTest, ADirectoryInThePlaceOfTheFileIsLeftAlone) {
   EXPECT_EQ(SaveInChild([] {}), 0);
   EXPECT_TRUE(fs::is_directory("KELVAR.GM"));
   EXPECT_EQ(ReadFile("KELVAR.GM/keep"), "x");
-  EXPECT_FALSE(fs::exists("KELVAR.GM.tmp"));
+  EXPECT_EQ(FilesBeside(), "");
 }
 
 }  // namespace

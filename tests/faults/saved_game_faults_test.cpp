@@ -7,6 +7,7 @@
 #include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
@@ -131,6 +132,14 @@ class SavedGameFaults : public testing::Test {
 
   [[nodiscard]] fs::path SavedGame() const { return directory_.path() / kSavedGameName; }
   [[nodiscard]] const fs::path& Directory() const { return directory_.path(); }
+  // What else is in the folder (the names, one space apart): no save leaves anything.
+  [[nodiscard]] std::string Beside() const {
+    std::string names;
+    for (const fs::directory_entry& entry : fs::directory_iterator(Directory())) {
+      if (entry.path() != SavedGame()) names += entry.path().filename().string() + " ";
+    }
+    return names;
+  }
 
  private:
   test::TempDir directory_;
@@ -220,19 +229,132 @@ void ExpectRefusedSaveKeepsEarlierGame(const test::FlowRun& run) {
   EXPECT_EQ(run.status, 0);
 }
 
-TEST_F(SavedGameFaults, ASaveIntoAReadOnlyDirectoryKeepsTheEarlierGame) {
+// A folder that takes no new file: a saved game that may be written is overwritten in place, and
+// without one there is nothing to write into.
+TEST_F(SavedGameFaults, ASaveIntoAReadOnlyDirectoryGoesIntoTheSavedGameOrIsRefused) {
   const std::string earlier = SaveEarlierGame();
   const std::string move = FirstMove();
   {
     const UnwritableDirectory read_only(Directory());
     if (read_only.How().empty()) GTEST_SKIP() << "no way to make a directory read-only here";
     SCOPED_TRACE("read-only through " + read_only.How());
+    const test::FlowRun run = Play(kToss + move + "key v\nkey y\nkey s\n");
+    EXPECT_TRUE(run.Has("print 2 46 \"GAME SAVED...\""));
+    EXPECT_FALSE(run.Has("CANNOT SAVE"));
+    EXPECT_EQ(FileBytes(SavedGame()).size(), 373u);
+    EXPECT_NE(FileBytes(SavedGame()), earlier);
+    EXPECT_EQ(Beside(), "");
+  }
+  fs::remove(SavedGame());
+  {
+    const UnwritableDirectory read_only(Directory());
     ExpectRefusedSaveKeepsEarlierGame(Play(kToss + move + "key v\nkey y\nkey s\n"));
   }
+  EXPECT_FALSE(fs::exists(SavedGame()));
+  EXPECT_EQ(Beside(), "");
+}
+
+// A saved game the player has write-protected stays as it is, and so do its permissions; one
+// that may be written is replaced by a file with the same permissions.
+TEST_F(SavedGameFaults, ASaveKeepsTheSavedGamesPermissions) {
+  const std::string move = FirstMove();
+  struct Case {
+    fs::perms permissions;
+    bool saved;
+  };
+  using fs::perms;
+  const Case kCases[] = {
+      {perms::owner_read | perms::group_read | perms::others_read, false},
+      {perms::owner_read, false},
+      {perms::owner_read | perms::owner_write, true},
+      {perms::owner_read | perms::owner_write | perms::group_read | perms::group_write, true},
+  };
+  for (const Case& test : kCases) {
+    SCOPED_TRACE(static_cast<int>(test.permissions));
+    const std::string earlier = SaveEarlierGame();
+    fs::permissions(SavedGame(), test.permissions);
+    const test::FlowRun run = Play(kToss + move + "key v\nkey y\nkey s\n");
+    if (test.saved) {
+      EXPECT_TRUE(run.Has("GAME SAVED..."));
+      EXPECT_NE(FileBytes(SavedGame()), earlier);
+    } else {
+      ExpectRefusedSaveKeepsEarlierGame(run);
+      EXPECT_EQ(FileBytes(SavedGame()), earlier);
+    }
+    EXPECT_EQ(fs::status(SavedGame()).permissions(), test.permissions);
+    EXPECT_EQ(Beside(), "");
+    fs::permissions(SavedGame(), perms::owner_all);
+  }
+}
+
+// A symbolic link in the saved game's place leads to the file the player keeps it in: the save
+// replaces that file, and the link stays a link.
+TEST_F(SavedGameFaults, ASaveThroughASymbolicLinkReplacesItsTarget) {
+  const std::string move = FirstMove();
+  const fs::path elsewhere = Directory() / "elsewhere";
+  fs::create_directory(elsewhere);
+  for (const fs::path& link : {fs::path("elsewhere/game.txt"), elsewhere / "game.txt"}) {
+    SCOPED_TRACE(link.string());
+    const std::string earlier = SaveEarlierGame();
+    fs::rename(SavedGame(), elsewhere / "game.txt");
+    fs::create_symlink(link, SavedGame());
+    const test::FlowRun run = Play(kToss + move + "key v\nkey y\n");
+    EXPECT_TRUE(run.Has("GAME SAVED..."));
+    ASSERT_TRUE(fs::is_symlink(fs::symlink_status(SavedGame())));
+    EXPECT_EQ(fs::read_symlink(SavedGame()), link);
+    EXPECT_EQ(FileBytes(elsewhere / "game.txt").size(), 373u);
+    EXPECT_NE(FileBytes(elsewhere / "game.txt"), earlier);
+    EXPECT_EQ(std::distance(fs::directory_iterator(elsewhere), fs::directory_iterator()), 1);
+    fs::remove(SavedGame());
+    fs::remove(elsewhere / "game.txt");
+  }
+}
+
+// A save whose flush to the disk fails has not saved anything.
+TEST_F(SavedGameFaults, ASaveWhoseFlushFailsKeepsTheEarlierGame) {
+  struct FailingSync : FileFaults {
+    bool SyncFails() override { return true; }
+  } failing_sync;
+  const std::string earlier = SaveEarlierGame();
+  const test::FlowRun run = Play(kToss + FirstMove() + "key v\nkey y\nkey s\n",
+                                 [&](Game& game) { game.machine.files.SetFaults(&failing_sync); });
+  ExpectRefusedSaveKeepsEarlierGame(run);
   EXPECT_EQ(FileBytes(SavedGame()), earlier);
-  EXPECT_EQ(std::distance(fs::directory_iterator(Directory()), fs::directory_iterator()), 1)
-      << "something beside the saved game was left";
-  EXPECT_TRUE(Play(std::string(kToss) + "key l\nkey y\n").Has("GAME RESTORED..."));
+  EXPECT_EQ(Beside(), "");
+}
+
+// Two copies of the game saving into one folder at once: every save of each goes through, and a
+// reader finds either no file yet or a whole saved game, every time it looks.
+TEST_F(SavedGameFaults, TwoCopiesSavingAtOnceNeverSpoilEachOthersSaves) {
+  constexpr int kSaves = 150;
+  std::string script = kToss;
+  for (int save = 0; save < kSaves; ++save) script += "key v\nkey y\n";
+  std::vector<pid_t> copies;
+  for (int copy = 0; copy < 2; ++copy) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      const test::FlowRun run = Play(script);
+      _exit(run.Count("GAME SAVED...") == kSaves && !run.Has("CANNOT SAVE") ? 0 : 1);
+    }
+    copies.push_back(child);
+  }
+  int torn_reads = 0;
+  for (std::size_t running = copies.size(); running > 0;) {
+    std::ifstream file(SavedGame(), std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    if (file.is_open() && bytes.size() != 373u) ++torn_reads;
+    int status = 0;
+    for (pid_t& copy : copies) {
+      if (copy > 0 && waitpid(copy, &status, WNOHANG) == copy) {
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a save failed";
+        copy = 0;
+        --running;
+      }
+    }
+  }
+  EXPECT_EQ(torn_reads, 0);
+  EXPECT_EQ(Beside(), "");
 }
 
 TEST_F(SavedGameFaults, ASaveOntoAFullDiskKeepsTheEarlierGame) {
@@ -244,7 +366,7 @@ TEST_F(SavedGameFaults, ASaveOntoAFullDiskKeepsTheEarlierGame) {
     ExpectRefusedSaveKeepsEarlierGame(Play(kToss + move + "key v\nkey y\nkey s\n"));
   }
   EXPECT_EQ(FileBytes(SavedGame()), earlier);
-  EXPECT_FALSE(fs::exists(Directory() / "KELVAR.GM.tmp"));
+  EXPECT_EQ(Beside(), "");
   // Once the disk has room again, the next save goes through.
   EXPECT_TRUE(Play(kToss + move + "key v\nkey y\n").Has("GAME SAVED..."));
   EXPECT_NE(FileBytes(SavedGame()), earlier);
@@ -365,7 +487,7 @@ TEST_F(SavedGameFaults, AProgramCutOffInMidAnimationKeepsTheSavedGame) {
     } else {
       EXPECT_EQ(FileBytes(SavedGame()), earlier);
     }
-    EXPECT_FALSE(fs::exists(Directory() / "KELVAR.GM.tmp"));
+    EXPECT_EQ(Beside(), "");
   }
 }
 
