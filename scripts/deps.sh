@@ -5,7 +5,7 @@ set -euo pipefail
 
 build_packages=(g++ cmake ninja-build pkg-config libpng-dev libsdl2-dev)
 test_packages=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xdotool imagemagick sox
-               clang libclang-rt-14-dev)
+               clang libclang-rt-14-dev clang-format clang-tidy)
 
 wanted=("${build_packages[@]}")
 if [[ "${1:-build}" == test ]]; then

@@ -19,7 +19,7 @@ void Clock::WaitChanges(uint32_t target) {
   if (target == 0) return;
   // Only the low 16 bits are watched; a host that lets two ticks pass in one wait still has
   // both counted, so a wait never runs long.
-  uint16_t last = static_cast<uint16_t>(host_.TickCount());
+  auto last = static_cast<uint16_t>(host_.TickCount());
   uint32_t changes = 0;
   while (changes < target) {
     host_.WaitForTick();

@@ -1,7 +1,7 @@
 #include "device/keyboard.h"
 
-#include "device/mouse.h"
 #include "device/host.h"
+#include "device/mouse.h"
 
 namespace kelvara {
 namespace {

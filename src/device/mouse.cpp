@@ -4,8 +4,8 @@
 #include <limits>
 #include <utility>
 
-#include "device/screen.h"
 #include "device/host.h"
+#include "device/screen.h"
 
 namespace kelvara {
 

@@ -124,9 +124,8 @@ std::optional<Key> Letter(char letter, KeyModifiers modifiers) {
   const auto scan = static_cast<uint8_t>(LetterScanCode(letter));
   if (modifiers.alt) return Key{0, scan};
   if (modifiers.ctrl) return Key{static_cast<uint8_t>(letter & 31), scan};
-  const char shown = modifiers.shift != modifiers.caps_lock
-                         ? static_cast<char>(letter - 'a' + 'A')
-                         : letter;
+  const char shown =
+      modifiers.shift != modifiers.caps_lock ? static_cast<char>(letter - 'a' + 'A') : letter;
   return Key{static_cast<uint8_t>(shown), scan};
 }
 
@@ -184,8 +183,8 @@ std::optional<Key> TranslatePcKey(const PressedKey& key) {
     if (key.name == KeyName::kSpace) return Key{' ', 57};
     return std::nullopt;
   }
-  if (const CharacterKey* character = Find(
-          kCharacterKeys, [&](const CharacterKey& entry) { return entry.name == key.name; })) {
+  if (const CharacterKey* character =
+          Find(kCharacterKeys, [&](const CharacterKey& entry) { return entry.name == key.name; })) {
     if (modifiers.alt) return std::nullopt;
     if (key.name == KeyName::kTab && modifiers.shift) return Key{0, 15};
     return character->key;

@@ -15,12 +15,15 @@ namespace kelvara {
 // The keys that print no character of the layout's own.
 enum class KeyName : uint8_t {
   kNone,  // a key that prints a character: see PressedKey::printed
+  // Grouped as on the keyboard.
+  // clang-format off
   kUp, kDown, kLeft, kRight, kHome, kEnd, kPageUp, kPageDown, kInsert, kDelete,
   kF1, kF2, kF3, kF4, kF5, kF6, kF7, kF8, kF9, kF10, kF11, kF12,
   kEnter, kKeypadEnter, kEscape, kBackspace, kTab, kSpace,
   kKeypadDivide, kKeypadMultiply, kKeypadMinus, kKeypadPlus,
   kKeypad0, kKeypad1, kKeypad2, kKeypad3, kKeypad4, kKeypad5, kKeypad6, kKeypad7, kKeypad8,
   kKeypad9, kKeypadPeriod,
+  // clang-format on
 };
 
 struct KeyModifiers {

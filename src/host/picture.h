@@ -14,8 +14,8 @@ class Machine;
 [[nodiscard]] uint32_t PaletteRgb(int colour);
 
 struct PictureOptions {
-  bool pointer = true;     // draw the mouse pointer when the driver shows it
-  bool blink_on = true;    // phase of blinking text in the text mode
+  bool pointer = true;   // draw the mouse pointer when the driver shows it
+  bool blink_on = true;  // phase of blinking text in the text mode
 };
 
 // 640 x 200 pixels, row by row, 0xRRGGBB each.

@@ -159,7 +159,7 @@ bool IsPlacement(const Game& game, const KeyEvent& event) {
 void DrawCursorBox(Game& game, int column, int row, int colour) {
   const Board& board = game.board;
   game.machine.screen.DrawBox(board.ColumnX[column] + 2, board.RowY[row] + 2,
-                        board.ColumnX[column + 1] - 3, board.RowY[row + 1] - 2, colour);
+                              board.ColumnX[column + 1] - 3, board.RowY[row + 1] - 2, colour);
 }
 
 int ColourUnderCursorBox(const Game& game, int column, int row) {

@@ -39,9 +39,9 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<PcKeyCase>& info) { return std::string(info.param.name); });
 
 TEST(TranslatePcKeyTest, KeysWithoutACodeGiveNothing) {
-  EXPECT_FALSE(TranslatePcKey({}).has_value());                              // Shift alone
+  EXPECT_FALSE(TranslatePcKey({}).has_value());                               // Shift alone
   EXPECT_FALSE(TranslatePcKey({KeyName::kNone, '\xe9', 0, {}}).has_value());  // no PC key
-  EXPECT_FALSE(TranslatePcKey({KeyName::kF11, 0, 0, {}}).has_value());       // full screen
+  EXPECT_FALSE(TranslatePcKey({KeyName::kF11, 0, 0, {}}).has_value());        // full screen
 }
 
 }  // namespace

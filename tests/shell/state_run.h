@@ -18,8 +18,8 @@
 
 #include "board/geometry.h"
 #include "commands/command_keys.h"
-#include "device/machine.h"
 #include "device/host.h"
+#include "device/machine.h"
 #include "shell/core/game.h"
 #include "support/board_picture.h"
 

@@ -64,7 +64,7 @@ TEST(SessionWatch, SeesACellOfNoState) {
   const std::string fault = FaultAfter([](Game& game) {
     const Board& board = game.board;
     game.machine.screen.FillBox(board.ColumnX[5] + 1, board.RowY[9] + 1, board.ColumnX[5] + 1,
-                          board.RowY[9] + 1, 7);
+                                board.RowY[9] + 1, 7);
   });
   EXPECT_NE(fault.find("cell (5, 9) reads colour 7"), std::string::npos) << fault;
 }

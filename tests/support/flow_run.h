@@ -26,9 +26,9 @@ struct FlowSettings {
 
 struct FlowRun {
   int status = -1;
-  std::vector<std::string> trace;       // trace lines, e.g. `120 print 2 40 "SOUND IS OFF"`
+  std::vector<std::string> trace;         // trace lines, e.g. `120 print 2 40 "SOUND IS OFF"`
   std::vector<uint8_t> final_attributes;  // 640 x 200 attributes when the run ended
-  std::vector<std::string> saved_game;  // KELVAR.GM bytes at the end ("" when none), one entry
+  std::vector<std::string> saved_game;    // KELVAR.GM bytes at the end ("" when none), one entry
 
   // Trace lines without their tick prefix, e.g. `print 2 40 "SOUND IS OFF"`.
   [[nodiscard]] std::vector<std::string> Events() const;

@@ -27,6 +27,7 @@ bool Types(const std::string& name, Key key) {
 
 std::optional<std::string> ScriptKeyName(Key key) {
   std::vector<std::string> candidates;
+  candidates.reserve(std::size(kKeyNames) + std::size(kMoreKeyNames) + 2);
   for (const char* name : kKeyNames) candidates.emplace_back(name);
   for (const char* name : kMoreKeyNames) candidates.emplace_back(name);
   if (key.character > ' ' && key.character < 127) {

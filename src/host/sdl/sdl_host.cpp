@@ -66,7 +66,6 @@ class SdlHost final : public Host {
         mouse_(options.mouse),
         start_time_of_day_(options.time_of_day_seconds.value_or(LocalTimeOfDay())),
         recorder_(MakeRecorder(options, start_time_of_day_)),
-        window_(),
         audio_(start_) {
     // Keys come as key presses only: an input method left running could swallow them.
     SDL_StopTextInput();
