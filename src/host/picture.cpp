@@ -1,6 +1,7 @@
 #include "host/picture.h"
 
 #include <array>
+#include <cmath>
 #include <string_view>
 
 #include "device/font.h"
@@ -81,6 +82,25 @@ void DrawPointer(Point at, std::vector<uint32_t>& picture) {
 }  // namespace
 
 uint32_t PaletteRgb(int colour) { return kPalette[colour & 15]; }
+
+bool HasBlinkingText(const Machine& machine) {
+  const Screen& screen = machine.screen;
+  if (screen.Mode() != ScreenMode::kText) return false;
+  for (int row = 1; row <= kTextRows; ++row) {
+    for (int column = 1; column <= kTextColumns; ++column) {
+      if (screen.Cell(row, column).foreground >= kFirstBlinking) return true;
+    }
+  }
+  return false;
+}
+
+bool BlinkOn(double seconds) {
+  return static_cast<long long>(seconds * kBlinkPhasesPerSecond) % 2 == 0;
+}
+
+double NextBlinkSeconds(double seconds) {
+  return (std::floor(seconds * kBlinkPhasesPerSecond) + 1) / kBlinkPhasesPerSecond;
+}
 
 std::vector<uint32_t> RenderPicture(const Machine& machine, const PictureOptions& options) {
   std::vector<uint32_t> picture(kScreenWidth * kScreenHeight);

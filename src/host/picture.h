@@ -18,6 +18,16 @@ struct PictureOptions {
   bool blink_on = true;  // phase of blinking text in the text mode
 };
 
+// The display adapter's blink: 16 frames on, 16 off, at 60 frames a second.
+inline constexpr double kBlinkPhasesPerSecond = 60.0 / 16;
+
+// True in the text mode when any cell blinks, so that the picture changes with the blink.
+[[nodiscard]] bool HasBlinkingText(const Machine& machine);
+// The blink's phase after so many seconds: true while blinking text shows.
+[[nodiscard]] bool BlinkOn(double seconds);
+// Seconds from the start to the blink's next change after the given moment.
+[[nodiscard]] double NextBlinkSeconds(double seconds);
+
 // 640 x 200 pixels, row by row, 0xRRGGBB each.
 [[nodiscard]] std::vector<uint32_t> RenderPicture(const Machine& machine,
                                                   const PictureOptions& options = {});

@@ -177,24 +177,4 @@ void WriteScreenshot(const Machine& machine, const std::string& path) {
   WritePng(path, RenderPicture(machine), kScreenWidth, kScreenHeight);
 }
 
-std::optional<int> ParseTimeOfDay(std::string_view text) {
-  int parts[3] = {};
-  const char* at = text.data();
-  const char* const end = text.data() + text.size();
-  for (int i = 0; i < 3; ++i) {
-    if (i > 0) {
-      if (at == end || *at != ':') return std::nullopt;
-      ++at;
-    }
-    const char* const start = at;
-    const auto result = std::from_chars(at, end, parts[i]);
-    if (result.ec != std::errc() || result.ptr - start > 2 || *start == '-' || *start == '+') {
-      return std::nullopt;
-    }
-    at = result.ptr;
-  }
-  if (at != end || parts[0] > 23 || parts[1] > 59 || parts[2] > 59) return std::nullopt;
-  return parts[0] * 3600 + parts[1] * 60 + parts[2];
-}
-
 }  // namespace kelvara

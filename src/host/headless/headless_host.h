@@ -20,6 +20,7 @@
 
 #include "device/host.h"
 #include "host/headless/script.h"
+#include "host/time_of_day.h"
 
 namespace kelvara {
 
@@ -92,8 +93,5 @@ class HeadlessHost : public Host {
 void WriteDump(const Machine& machine, const std::string& path);
 // What a player sees, as a 640 x 200 PNG.
 void WriteScreenshot(const Machine& machine, const std::string& path);
-
-// Time of day as "HH:MM:SS" (hours 0..23, one or two digits each) in seconds since midnight.
-[[nodiscard]] std::optional<int> ParseTimeOfDay(std::string_view text);
 
 }  // namespace kelvara

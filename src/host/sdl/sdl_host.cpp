@@ -21,8 +21,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr int kSecondsPerDay = 86400;
-// The display adapter's blink: 16 frames on, 16 off, at 60 frames a second.
-constexpr double kBlinkPhasesPerSecond = 60.0 / 16;
 // Presents at most this often, so that a fast mouse does not make the window redraw at
 // the mouse's own rate.
 constexpr auto kPresentInterval = std::chrono::milliseconds(16);
@@ -40,17 +38,6 @@ int LocalTimeOfDay() {
 int MillisecondsUntil(Clock::time_point when) {
   const auto left = std::chrono::ceil<std::chrono::milliseconds>(when - Clock::now()).count();
   return static_cast<int>(std::clamp<long long>(left, 0, 60'000));
-}
-
-bool HasBlinkingText(const Screen& screen) {
-  constexpr int kFirstBlinkingForeground = 16;
-  if (screen.Mode() != ScreenMode::kText) return false;
-  for (int row = 1; row <= kTextRows; ++row) {
-    for (int column = 1; column <= kTextColumns; ++column) {
-      if (screen.Cell(row, column).foreground >= kFirstBlinkingForeground) return true;
-    }
-  }
-  return false;
 }
 
 std::optional<ScriptRecorder> MakeRecorder(const SdlHostOptions& options, int time_of_day) {
@@ -242,14 +229,13 @@ void SdlHost::HandleButton(const SDL_MouseButtonEvent& button) {
 }
 
 bool SdlHost::BlinkOn() const {
-  const double seconds = std::chrono::duration<double>(Clock::now() - start_).count();
-  return static_cast<long long>(seconds * kBlinkPhasesPerSecond) % 2 == 0;
+  return kelvara::BlinkOn(std::chrono::duration<double>(Clock::now() - start_).count());
 }
 
 std::optional<Clock::time_point> SdlHost::NextBlink() const {
   if (!blinking_) return std::nullopt;
   const double seconds = std::chrono::duration<double>(Clock::now() - start_).count();
-  const double next = (std::floor(seconds * kBlinkPhasesPerSecond) + 1) / kBlinkPhasesPerSecond;
+  const double next = NextBlinkSeconds(seconds);
   return start_ + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(next));
 }
 
@@ -258,7 +244,7 @@ std::optional<Clock::time_point> SdlHost::PresentIfChanged() {
   const Screen& screen = machine_->screen;
   if (screen.Version() != screen_version_) {
     screen_version_ = screen.Version();
-    blinking_ = HasBlinkingText(screen);
+    blinking_ = HasBlinkingText(*machine_);
     dirty_ = true;
   }
   if (machine_->mouse.Version() != mouse_version_) {
