@@ -13,7 +13,7 @@ namespace {
 
 using test::BoardFixture;
 using test::Normalised;
-using test::StillHost;
+using test::RecordingHost;
 
 // The fixture's clock moves on 7 seconds at every reading, so that consecutive draws are
 // reseeded differently, as they would be over a real game start.
@@ -39,12 +39,12 @@ struct LayoutFixture : BoardFixture {
 // A second generator on a copy of the fixture's clock, so the draws are known before the
 // board makes them.
 struct Replay {
-  Replay(const StillHost& clock, uint32_t state) : host(clock), random(&host) {
+  Replay(const RecordingHost& clock, uint32_t state) : host(clock), random(&host) {
     random.SetState(state);
   }
   Replay(const Replay&) = delete;
   Replay& operator=(const Replay&) = delete;
-  StillHost host;
+  RecordingHost host;
   Random random;
 };
 
@@ -154,7 +154,7 @@ std::vector<Draw> DrawsOf(int board_number, bool centre_first) {
 
 // The board a layout should leave on an empty grid, its draws made in the given order on a
 // replayed generator.
-std::string ExpectedPicture(int board_number, const StillHost& clock, uint32_t state,
+std::string ExpectedPicture(int board_number, const RecordingHost& clock, uint32_t state,
                             bool centre_first) {
   std::string picture = BasePicture(board_number);
   if (board_number == 3) {
@@ -176,7 +176,7 @@ std::string ExpectedPicture(int board_number, const StillHost& clock, uint32_t s
 }
 
 // The first generator state from `from` on for which the predicate holds.
-uint32_t FindState(const StillHost& clock, const std::function<bool(Random&)>& wanted,
+uint32_t FindState(const RecordingHost& clock, const std::function<bool(Random&)>& wanted,
                    uint32_t from = 1) {
   for (uint32_t state = from; state < (1u << 24); ++state) {
     Replay replay(clock, state);
@@ -186,14 +186,14 @@ uint32_t FindState(const StillHost& clock, const std::function<bool(Random&)>& w
   return 0;
 }
 
-StillHost LayoutClock() {
-  StillHost clock;
+RecordingHost LayoutClock() {
+  RecordingHost clock;
   clock.seconds_step = 7;
   return clock;
 }
 
 TEST(DrawLayout, LeavesEachLayoutsAreasAndGroupsWithItsDrawsInOrder) {
-  const StillHost clock = LayoutClock();
+  const RecordingHost clock = LayoutClock();
   // States for which the centre-first and centre-last orders give different boards, so that
   // a wrong order cannot pass.
   const uint32_t telling = FindState(clock, [&](Random& random) {
@@ -310,7 +310,7 @@ TEST(DrawLayout, BlacksOutExactlyItsAreas) {
 }
 
 TEST(DrawLayout, OpensWithNineAndNineOrFourteenAndThirteen) {
-  const StillHost clock = LayoutClock();
+  const RecordingHost clock = LayoutClock();
   // The centre draw is the first draw of layout 4 and the last of layout 5.
   auto centre_draw = [&](int board_number, int wanted) {
     return FindState(clock, [=](Random& random) {
@@ -339,7 +339,7 @@ TEST(DrawLayout, OpensWithNineAndNineOrFourteenAndThirteen) {
 }
 
 TEST(DrawLayout, SidePairGroupOfRow10CoversRows10To12) {
-  const StillHost clock = LayoutClock();
+  const RecordingHost clock = LayoutClock();
   const uint32_t state = FindState(clock, [](Random& random) {
     return random.RandomDraw(8, 3) == 10 && random.RandomDraw(8, 3) == 3;
   });
@@ -369,7 +369,7 @@ TEST(DrawLayout, SidePairCountsItsGroupsAndANewGameStartsAgainWithArrangementA) 
   fixture.side_pair_count = 0;  // the new-game path
   DrawEmptyCells(fixture.board());
   const uint32_t state = fixture.machine.random.State();
-  const StillHost clock = fixture.host;
+  const RecordingHost clock = fixture.host;
   fixture.Draw(1);
   EXPECT_EQ(fixture.side_pair_count, 2);
   EXPECT_EQ(fixture.Picture(), ExpectedPicture(1, clock, state, false));
@@ -396,7 +396,7 @@ TEST(DrawLayout, CoversARandomBlockedCellAtTheCentre) {
 // Forty cells from the replayed draws; a column of 24 falls outside the board and leaves
 // every pixel as it was.
 TEST(ScatterBlockedCells, BlocksTheDrawnCellsAndNothingElse) {
-  const StillHost clock = LayoutClock();
+  const RecordingHost clock = LayoutClock();
   const uint32_t state = FindState(clock, [](Random& random) {
     int twenty_fours = 0;
     for (int i = 0; i < 40; ++i) {

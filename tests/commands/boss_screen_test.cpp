@@ -12,7 +12,7 @@ namespace kelvara {
 namespace {
 
 using test::CommandFixture;
-using test::KeyOf;
+using test::KeyFor;
 
 constexpr std::string_view kPosition = R"(
   .......................
@@ -33,8 +33,8 @@ constexpr std::string_view kPosition = R"(
 
 TEST(BossScreenTest, ShowsThePromptAndBringsBackEveryPixel) {
   const std::pair<const char*, Key> keys[] = {
-      {"a letter", KeyOf('x')},        {"B", KeyOf('b')},  {"Q", KeyOf('Q')},
-      {"an arrow", test::kRightArrow}, {"F1", Key{0, 59}},
+      {"a letter", KeyFor("x")},     {"B", KeyFor("b")},   {"Q", KeyFor("Q")},
+      {"an arrow", KeyFor("right")}, {"F1", KeyFor("f1")},
   };
   for (const auto& [name, key] : keys) {
     SCOPED_TRACE(name);
@@ -55,10 +55,10 @@ TEST(BossScreenTest, ShowsThePromptAndBringsBackEveryPixel) {
                      screen.Cell(1, 1).character == ' ' && screen.Cell(2, 5).character == ' ' &&
                      screen.CursorRow() == 3 && screen.CursorColumn() == 1;
     };
-    f.host.keys.push_back(key);
+    f.host.inputs.push_back(test::Press(key));
     EXPECT_EQ(BossScreen(f.game), std::nullopt);
     EXPECT_TRUE(prompt_shown);
-    EXPECT_TRUE(f.host.keys.empty());
+    EXPECT_TRUE(f.host.inputs.empty());
     EXPECT_FALSE(f.machine.keyboard.HasKey());
     const Screen& screen = f.machine.screen;
     EXPECT_EQ(screen.Mode(), ScreenMode::kGraphics);
@@ -70,11 +70,11 @@ TEST(BossScreenTest, ShowsThePromptAndBringsBackEveryPixel) {
 
 TEST(BossScreenTest, KeysTypedBeforeItDoNotEndIt) {
   CommandFixture f;
-  f.machine.keyboard.Push(KeyOf('x'));
-  f.machine.keyboard.Push(KeyOf('y'));
+  f.machine.keyboard.Push(KeyFor("x"));
+  f.machine.keyboard.Push(KeyFor("y"));
   f.host.Type("z");
   BossScreen(f.game);
-  EXPECT_TRUE(f.host.keys.empty());
+  EXPECT_TRUE(f.host.inputs.empty());
 }
 
 TEST(BossScreenTest, ThePointerComesBackConfinedToTheBoardOnTheTopLeftCell) {

@@ -1,18 +1,15 @@
-// A machine for calling one command at a time: a constructed board drawn from a picture, keys
-// typed from a queue whenever the game waits for one, time moving one tick per wait, and a
-// trace of what was printed and sounded.
+// A machine for calling one command at a time: a constructed board drawn from a picture, on
+// the recording host (support/recording_host.h): keys typed from its queue whenever the game
+// waits for one, time moving one tick per wait, and the trace.
 #pragma once
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <unistd.h>
 
-#include <deque>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <iterator>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,88 +18,9 @@
 #include "device/machine.h"
 #include "shell/core/game.h"
 #include "support/board_picture.h"
+#include "support/recording_host.h"
 
 namespace kelvara::test {
-
-// Set-1 scan codes of the keys the commands are answered with.
-inline Key KeyOf(char character) {
-  static constexpr std::string_view kRows[] = {"qwertyuiop", "asdfghjkl", "zxcvbnm"};
-  static constexpr int kFirstScan[] = {16, 30, 44};
-  if (character == ' ') return {' ', 57};
-  if (character == '\r') return {13, 28};
-  const char lower = (character >= 'A' && character <= 'Z') ? character - 'A' + 'a' : character;
-  for (int i = 0; i < 3; ++i) {
-    const std::size_t at = kRows[i].find(lower);
-    if (at != std::string_view::npos) {
-      return {static_cast<uint8_t>(character), static_cast<uint8_t>(kFirstScan[i] + at)};
-    }
-  }
-  ADD_FAILURE() << "no scan code for '" << character << "'";
-  return {};
-}
-inline constexpr Key kRightArrow{0, 77};
-
-class ScriptHost : public Host {
- public:
-  // Reported when the game waits for a key and none is left to type.
-  static constexpr int kOutOfKeys = 99;
-
-  void Attach(Machine& machine) override { machine_ = &machine; }
-  uint32_t TickCount() override { return ticks_; }
-  double TickTime() override { return ticks_; }
-  int TimeOfDaySeconds() override { return 12 * 3600; }
-  int MouseButtons() override { return mouse_buttons; }
-  void WaitForTick() override {
-    ++ticks_;
-    if (at_tick) at_tick();
-  }
-  void WaitForInput() override {
-    if (at_input_wait) at_input_wait();
-    if (keys.empty()) throw ProgramEnd{kOutOfKeys};
-    machine_->keyboard.Push(keys.front());
-    keys.pop_front();
-  }
-  void OnPrint(int row, int column, std::string_view text) override {
-    Add("print " + std::to_string(row) + " " + std::to_string(column) + " \"" + std::string(text) +
-        "\"");
-  }
-  void OnTone(int frequency_hz, double duration_ticks) override {
-    std::ostringstream line;
-    line << "tone " << frequency_hz << " " << duration_ticks;
-    Add(line.str());
-  }
-  void OnBell() override { Add("bell"); }
-  void OnTune() override { Add("tune"); }
-
-  void Type(std::string_view letters) {
-    for (char letter : letters) keys.push_back(KeyOf(letter));
-  }
-  [[nodiscard]] int Count(std::string_view text) const {
-    int count = 0;
-    for (const std::string& line : trace) count += line.find(text) != std::string::npos;
-    return count;
-  }
-  [[nodiscard]] bool Has(std::string_view text) const { return Count(text) > 0; }
-  // The position of the first trace line containing the text, or -1.
-  [[nodiscard]] int IndexOf(std::string_view text) const {
-    for (std::size_t i = 0; i < trace.size(); ++i) {
-      if (trace[i].find(text) != std::string::npos) return static_cast<int>(i);
-    }
-    return -1;
-  }
-  [[nodiscard]] uint32_t Ticks() const { return ticks_; }
-
-  int mouse_buttons = 0;
-  std::deque<Key> keys;
-  std::vector<std::string> trace;
-  std::function<void()> at_input_wait;
-  std::function<void()> at_tick;
-
- private:
-  void Add(std::string line) { trace.push_back(std::move(line)); }
-  Machine* machine_ = nullptr;
-  uint32_t ticks_ = 0;
-};
 
 // The board as it looks in play: graphics mode, colours 13 on blue, the empty grid.
 struct CommandFixture {
@@ -130,7 +48,7 @@ struct CommandFixture {
     return {pixels + y_from * kScreenWidth, pixels + (y_to + 1) * kScreenWidth};
   }
 
-  ScriptHost host;
+  RecordingHost host;
   Machine machine;
   Game game;
 };

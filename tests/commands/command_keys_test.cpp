@@ -13,7 +13,7 @@ namespace kelvara {
 namespace {
 
 using test::CommandFixture;
-using test::KeyOf;
+using test::KeyFor;
 
 constexpr std::string_view kPosition = R"(
   R.....................W
@@ -43,8 +43,8 @@ void SetTheScene(CommandFixture& f) {
 
 TEST(OptionMenuTest, AnyKeyOnlyClosesTheMenuAndEveryPixelComesBack) {
   const std::pair<const char*, Key> keys[] = {
-      {"N", KeyOf('n')}, {"S", KeyOf('S')},     {"Q", KeyOf('q')},
-      {"T", KeyOf('t')}, {"space", KeyOf(' ')}, {"right arrow", test::kRightArrow},
+      {"N", KeyFor("n")}, {"S", KeyFor("S")},         {"Q", KeyFor("q")},
+      {"T", KeyFor("t")}, {"space", KeyFor("space")}, {"right arrow", KeyFor("right")},
   };
   for (const auto& [name, key] : keys) {
     SCOPED_TRACE(name);
@@ -59,11 +59,11 @@ TEST(OptionMenuTest, AnyKeyOnlyClosesTheMenuAndEveryPixelComesBack) {
                    screen.ReadPixel(80, 47) == 0 && screen.ReadPixel(555, 157) == 0 &&
                    screen.ReadPixel(300, 100) == 0 && !f.machine.mouse.Visible();
     };
-    f.host.keys.push_back(key);
+    f.host.inputs.push_back(test::Press(key));
     EXPECT_EQ(OptionMenu(f.game), std::nullopt);
     EXPECT_TRUE(menu_shown);
     EXPECT_EQ(test::FirstDifference(f.Pixels(), before), "");
-    EXPECT_TRUE(f.host.keys.empty());
+    EXPECT_TRUE(f.host.inputs.empty());
     EXPECT_FALSE(f.machine.keyboard.HasKey());
     EXPECT_EQ(f.game.snapshot.slots, snapshot);
     EXPECT_EQ(f.game.SoundOn, 1);
@@ -76,20 +76,20 @@ TEST(OptionMenuTest, ListsTheCommandsWithQuitUnderTheMiddle) {
   CommandFixture f;
   f.host.Type("x");
   OptionMenu(f.game);
-  EXPECT_EQ(f.host.trace.front(), "bell");
+  EXPECT_EQ(f.host.Output().front(), "bell");
   EXPECT_TRUE(f.host.Has("print 6 32 \" KEY OPTION MENU \""));
   EXPECT_TRUE(f.host.Has("print 18 26 \" ANY KEY TO RETURN TO GAME\""));
   const int quit = f.host.IndexOf("print 15 15 ");
   ASSERT_GE(quit, 0);
-  EXPECT_EQ(f.host.trace[quit].find("<Q>UIT GAME"), std::string("print 15 15 \"").size() + 19);
+  EXPECT_EQ(f.host.Output()[quit].find("<Q>UIT GAME"), std::string("print 15 15 \"").size() + 19);
 }
 
 TEST(OptionMenuTest, KeysTypedBeforeItOpensDoNotCloseIt) {
   CommandFixture f;
-  f.machine.keyboard.Push(KeyOf('n'));
+  f.machine.keyboard.Push(KeyFor("n"));
   f.host.Type("x");
   OptionMenu(f.game);
-  EXPECT_TRUE(f.host.keys.empty());
+  EXPECT_TRUE(f.host.inputs.empty());
 }
 
 TEST(OptionMenuTest, OpensSilentlyWithoutSound) {
@@ -102,28 +102,29 @@ TEST(OptionMenuTest, OpensSilentlyWithoutSound) {
 
 TEST(StartOverTest, OnlyYOrNAnswersAndNChangesNothing) {
   struct Case {
-    const char* answers;
+    std::vector<const char*> answers;  // key names
     State next;
   };
-  for (const Case& c : {Case{"n", State::kPlayerTurn}, Case{"xN", State::kPlayerTurn},
-                        Case{"y", State::kNewGame}, Case{"\rq Y", State::kNewGame}}) {
-    SCOPED_TRACE(c.answers);
+  for (const Case& c :
+       {Case{{"n"}, State::kPlayerTurn}, Case{{"x", "N"}, State::kPlayerTurn},
+        Case{{"y"}, State::kNewGame}, Case{{"enter", "q", "space", "Y"}, State::kNewGame}}) {
+    SCOPED_TRACE(c.answers.back());
     CommandFixture f;
     SetTheScene(f);
     TakeSnapshot(f.game.board, f.game.snapshot);
     f.game.TakeBackAllowed = 1;
     const std::vector<uint8_t> board = f.Pixels(24);
-    f.host.Type(c.answers);
+    for (const char* answer : c.answers) f.host.inputs.push_back(test::Press(answer));
     EXPECT_EQ(StartOver(f.game), c.next);
-    EXPECT_TRUE(f.host.keys.empty());
-    EXPECT_EQ(f.host.trace.front(), "print 2 46 \"START OVER (Y/N)?\"");
+    EXPECT_TRUE(f.host.inputs.empty());
+    EXPECT_EQ(f.host.Output().front(), "print 2 46 \"START OVER (Y/N)?\"");
     EXPECT_EQ(f.game.TakeBackAllowed, 1);
     EXPECT_FALSE(f.game.snapshot.slots[1].empty());
     EXPECT_EQ(test::FirstDifference(f.Pixels(24), board), "");
     if (c.next == State::kPlayerTurn) {
-      EXPECT_EQ(f.host.trace.back(), "print 2 40 \"" + std::string(30, ' ') + "\"");
+      EXPECT_EQ(f.host.Output().back(), "print 2 40 \"" + std::string(30, ' ') + "\"");
     } else {
-      EXPECT_EQ(f.host.trace.size(), 1u);
+      EXPECT_EQ(f.host.Output().size(), 1u);
     }
   }
 }
@@ -135,7 +136,7 @@ TEST(QuitCommandTest, AsksWithAToneOnlyWhileSoundIsOn) {
     f.game.SoundOn = sound;
     f.host.Type("Y");
     EXPECT_EQ(QuitCommand(f.game), State::kFarewell);
-    EXPECT_EQ(f.host.trace.front(), "print 2 40 \"DO YOUR WANT TO QUIT (Y/N) ?\"");
+    EXPECT_EQ(f.host.Output().front(), "print 2 40 \"DO YOUR WANT TO QUIT (Y/N) ?\"");
     EXPECT_EQ(f.host.Has("tone 300 0.4"), sound != 0);
   }
 }
@@ -143,13 +144,13 @@ TEST(QuitCommandTest, AsksWithAToneOnlyWhileSoundIsOn) {
 TEST(QuitCommandTest, NBlanksThePromptAndDropsWaitingKeys) {
   CommandFixture f;
   f.host.at_input_wait = [&] {
-    f.machine.keyboard.Push(KeyOf('n'));
-    f.machine.keyboard.Push(KeyOf('q'));
+    f.machine.keyboard.Push(KeyFor("n"));
+    f.machine.keyboard.Push(KeyFor("q"));
   };
   f.host.Type("x");
   EXPECT_EQ(QuitCommand(f.game), State::kPlayerTurn);
   EXPECT_FALSE(f.machine.keyboard.HasKey());
-  EXPECT_EQ(f.host.trace.back(), "print 2 40 \"" + std::string(38, ' ') + "\"");
+  EXPECT_EQ(f.host.Output().back(), "print 2 40 \"" + std::string(38, ' ') + "\"");
 }
 
 TEST(NewGameTest, ClearsTheGameButKeepsTheSoundSetting) {

@@ -40,8 +40,8 @@ TEST(PageAllocationTest, WithoutAPageTheMenuAndTheBossScreenOnlyBeep) {
     const std::optional<State> next = command(f.game);
     refuse_pages = false;
     EXPECT_EQ(next, std::nullopt);
-    EXPECT_EQ(f.host.trace, std::vector<std::string>{"bell"});
-    EXPECT_EQ(f.host.keys.size(), 1u);
+    EXPECT_EQ(f.host.Output(), std::vector<std::string>{"bell"});
+    EXPECT_EQ(f.host.inputs.size(), 1u);
     EXPECT_EQ(f.machine.screen.Mode(), ScreenMode::kGraphics);
     EXPECT_EQ(test::FirstDifference(f.Pixels(), before), "");
     EXPECT_EQ(f.machine.mouse.Level(), 0);

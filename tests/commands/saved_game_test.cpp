@@ -102,7 +102,7 @@ TEST(SaveGameTest, WritesTheKnownPositionByteForByte) {
   EXPECT_EQ(FilesBeside(), "");
   EXPECT_TRUE(f.host.Has("print 2 46 \"GAME SAVED...\""));
   EXPECT_TRUE(f.host.Has("tone 800 0.7"));
-  EXPECT_EQ(f.host.trace.back(), "print 2 46 \"" + std::string(34, ' ') + "\"");
+  EXPECT_EQ(f.host.Output().back(), "print 2 46 \"" + std::string(34, ' ') + "\"");
 }
 
 TEST(SaveGameTest, SavingTwiceWithoutAMoveGivesIdenticalFiles) {
@@ -123,7 +123,7 @@ TEST(SaveGameTest, AnswerNLeavesTheFileAndTheSnapshotAlone) {
   EXPECT_EQ(SaveGame(f.game), State::kPlayerTurn);
   EXPECT_EQ(ReadFile("KELVAR.GM"), "earlier");
   EXPECT_TRUE(f.game.snapshot.slots[1].empty());
-  EXPECT_EQ(f.host.trace.back(), "print 2 40 \"" + std::string(30, ' ') + "\"");
+  EXPECT_EQ(f.host.Output().back(), "print 2 40 \"" + std::string(30, ' ') + "\"");
 }
 
 // Another copy of the game may be saving beside this one: its file in flight is not this
@@ -155,7 +155,7 @@ TEST(LoadGameTest, LoadRightAfterSaveGivesBackTheBoardTheCountsAndTheCursor) {
   EXPECT_TRUE(f.host.Has("print 2 5 \" YOU: 2     COMPUTER: 2 \""));
   EXPECT_TRUE(f.host.Has("print 2 46 \"GAME RESTORED...\""));
   EXPECT_EQ(f.host.Count("tone 100 0.2"), 23);
-  EXPECT_EQ(f.host.trace.back(), "tone 200 0.5");
+  EXPECT_EQ(f.host.Output().back(), "tone 200 0.5");
   EXPECT_EQ(f.game.key_cursor.column, 1);
   EXPECT_EQ(f.game.key_cursor.row, 1);
   EXPECT_FALSE(f.game.key_cursor.box_drawn);
@@ -258,8 +258,8 @@ void ExpectNothingLoaded(CommandFixture& f, const std::vector<uint8_t>& pixels,
   EXPECT_FALSE(f.host.Has("GAME RESTORED"));
   const int shown = f.host.IndexOf("print 2 46 \"" + std::string(message) + "\"");
   ASSERT_GE(shown, 0);
-  EXPECT_EQ(f.host.trace[shown - 1], "print 2 40 \"" + std::string(40, ' ') + "\"");
-  EXPECT_EQ(f.host.trace.back(), "print 2 46 \"" + std::string(34, ' ') + "\"");
+  EXPECT_EQ(f.host.Output()[shown - 1], "print 2 40 \"" + std::string(40, ' ') + "\"");
+  EXPECT_EQ(f.host.Output().back(), "print 2 46 \"" + std::string(34, ' ') + "\"");
 }
 
 TEST(LoadGameTest, NoFileSaysSoAndChangesNothing) {
@@ -270,10 +270,10 @@ TEST(LoadGameTest, NoFileSaysSoAndChangesNothing) {
   f.Draw(kOtherPosition);
   const std::vector<uint8_t> pixels = f.Pixels();
   const BoardSnapshot snapshot = f.game.snapshot;
-  const uint32_t start = f.host.Ticks();
+  const uint32_t start = f.host.ticks;
   EXPECT_EQ(Load(f), State::kPlayerTurn);
   ExpectNothingLoaded(f, pixels, snapshot, "NO GAME SAVED ON DISK");
-  EXPECT_GE(f.host.Ticks() - start, 71u);  // four seconds
+  EXPECT_GE(f.host.ticks - start, 71u);  // four seconds
 }
 
 TEST(LoadGameTest, ADamagedFileSaysSoAndChangesNothing) {
@@ -312,7 +312,7 @@ TEST(LoadGameTest, AnswerNChangesNothing) {
   f.host.Type("n");
   EXPECT_EQ(LoadGame(f.game), State::kPlayerTurn);
   EXPECT_EQ(test::FirstDifference(f.Pixels(), pixels), "");
-  EXPECT_EQ(f.host.trace.back(), "print 2 40 \"" + std::string(40, ' ') + "\"");
+  EXPECT_EQ(f.host.Output().back(), "print 2 40 \"" + std::string(40, ' ') + "\"");
 }
 
 // The save runs in a child process, so that it can lose rights the test itself keeps.
@@ -330,7 +330,7 @@ int SaveInChild(const std::function<void()>& restrict_child) {
     const bool refused = SaveGame(f.game) == State::kPlayerTurn &&
                          f.host.Has("print 2 46 \"CANNOT SAVE GAME TO DISK\"") &&
                          !f.host.Has("GAME SAVED") && f.host.Count("bell") == 2 &&
-                         f.host.trace.back() == "print 2 46 \"" + std::string(34, ' ') + "\"";
+                         f.host.Output().back() == "print 2 46 \"" + std::string(34, ' ') + "\"";
     _exit(refused ? 0 : 1);
   }
   int status = 0;

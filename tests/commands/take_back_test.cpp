@@ -64,7 +64,7 @@ TEST(TakeBackTest, RestoresTheBoardOfBeforeTheMoveAndItsCounts) {
   EXPECT_EQ(f.Picture(), f.before);
   EXPECT_TRUE(f.host.Has("print 2 5 \" YOU: 2     COMPUTER: 2 \""));
   EXPECT_EQ(f.host.Count("tone 100 0.2"), 23);
-  EXPECT_EQ(f.host.trace.back(), "tone 200 0.5");
+  EXPECT_EQ(f.host.Output().back(), "tone 200 0.5");
   EXPECT_EQ(f.game.TakeBackAllowed, 1);
 
   // Every T draws the same snapshot again.
@@ -121,8 +121,8 @@ TEST(TakeBackTest, WithoutSoundKeepsEveryWaitAndPlaysNothing) {
   TakeBackFixture quiet;
   quiet.game.SoundOn = 0;
   TakeBack(quiet.game);
-  EXPECT_EQ(quiet.host.Ticks(), loud.host.Ticks());
-  EXPECT_GE(quiet.host.Ticks(), 23u);
+  EXPECT_EQ(quiet.host.ticks, loud.host.ticks);
+  EXPECT_GE(quiet.host.ticks, 23u);
   EXPECT_FALSE(quiet.host.Has("tone"));
   EXPECT_EQ(quiet.Picture(), quiet.before);
 }
@@ -133,8 +133,8 @@ TEST(TakeBackTest, IsIgnoredBeforeTheFirstMove) {
   const std::vector<uint8_t> pixels = f.Pixels();
   EXPECT_EQ(TakeBack(f.game), std::nullopt);
   EXPECT_EQ(test::FirstDifference(f.Pixels(), pixels), "");
-  EXPECT_TRUE(f.host.trace.empty());
-  EXPECT_EQ(f.host.Ticks(), 0u);
+  EXPECT_TRUE(f.host.Output().empty());
+  EXPECT_EQ(f.host.ticks, 0u);
 }
 
 }  // namespace

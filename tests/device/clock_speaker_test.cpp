@@ -4,7 +4,7 @@
 
 #include "device/clock.h"
 #include "device/speaker.h"
-#include "fake_host.h"
+#include "support/recording_host.h"
 
 namespace kelvara {
 namespace {
@@ -24,7 +24,7 @@ TEST(ClockTest, WaitsCountTickChanges) {
            Case{"two ticks per wait", false, 5, 0, 2, 3},
            Case{"across the 16-bit wrap", false, 3, 65534, 1, 3},
        }) {
-    test::FakeHost host;
+    test::RecordingHost host;
     host.ticks = c.start;
     host.tick_step = c.step;
     Clock clock(host);
@@ -38,7 +38,7 @@ TEST(ClockTest, WaitsCountTickChanges) {
 }
 
 TEST(ClockTest, LongSecondWaitsCountInThirtyTwoBits) {
-  test::FakeHost host;
+  test::RecordingHost host;
   host.tick_step = 1000;
   Clock clock(host);
   clock.WaitSeconds(65535);
@@ -48,7 +48,7 @@ TEST(ClockTest, LongSecondWaitsCountInThirtyTwoBits) {
 }
 
 TEST(ClockTest, WaitUntilReachesTheFineTime) {
-  test::FakeHost host;
+  test::RecordingHost host;
   Clock clock(host);
   clock.WaitUntil(3.5);
   EXPECT_EQ(host.ticks, 4u);
@@ -57,7 +57,7 @@ TEST(ClockTest, WaitUntilReachesTheFineTime) {
 }
 
 struct SpeakerTest : ::testing::Test {
-  test::FakeHost host;
+  test::RecordingHost host;
   Clock clock{host};
   Speaker speaker{host, clock};
 };
@@ -66,18 +66,20 @@ TEST_F(SpeakerTest, ShortTonesPlayAndTonesRoundingToNothingAreSkipped) {
   struct Case {
     double ticks;
     double expected_length;  // 0: skipped
+    const char* traced;      // the trace line
   };
   for (const Case& c :
-       {Case{0.2, 4 / 22.0}, Case{0.3, 7 / 22.0}, Case{1.0, 1.0}, Case{0.023, 1 / 22.0},
-        Case{0.01, 0}, Case{0.02, 0}, Case{0, 0}, Case{-1, 0}}) {
+       {Case{0.2, 4 / 22.0, "50 tone 200 0.2"}, Case{0.3, 7 / 22.0, "50 tone 200 0.3"},
+        Case{1.0, 1.0, "50 tone 200 1"}, Case{0.023, 1 / 22.0, "50 tone 200 0.023"},
+        Case{0.01, 0, ""}, Case{0.02, 0, ""}, Case{0, 0, ""}, Case{-1, 0, ""}}) {
     host.notes.clear();
-    host.events.clear();
+    host.trace.clear();
     host.ticks = 50;
     Speaker fresh(host, clock);
     fresh.PlayTone(200, c.ticks);
     if (c.expected_length == 0) {
       EXPECT_TRUE(host.notes.empty()) << c.ticks;
-      EXPECT_TRUE(host.events.empty()) << c.ticks;
+      EXPECT_TRUE(host.trace.empty()) << c.ticks;
       continue;
     }
     ASSERT_EQ(host.notes.size(), 1u) << c.ticks;
@@ -85,7 +87,7 @@ TEST_F(SpeakerTest, ShortTonesPlayAndTonesRoundingToNothingAreSkipped) {
     EXPECT_DOUBLE_EQ(host.notes[0].start_ticks, 50);
     EXPECT_DOUBLE_EQ(host.notes[0].end_ticks, 50 + c.expected_length) << c.ticks;
     EXPECT_DOUBLE_EQ(host.notes[0].sound_end_ticks, host.notes[0].end_ticks);
-    EXPECT_EQ(host.events, (std::vector<std::string>{"50 tone 200 " + std::to_string(c.ticks)}));
+    EXPECT_EQ(host.trace, (std::vector<std::string>{c.traced}));
   }
 }
 
@@ -94,8 +96,7 @@ TEST_F(SpeakerTest, ForegroundTonesWaitForTheOneBefore) {
   EXPECT_FALSE(speaker.QueueEmpty());
   speaker.PlayTone(200, 2.0);
   speaker.Beep();
-  EXPECT_EQ(host.events,
-            (std::vector<std::string>{"0 tone 300 0.300000", "1 tone 200 2.000000", "3 bell"}));
+  EXPECT_EQ(host.trace, (std::vector<std::string>{"0 tone 300 0.3", "1 tone 200 2", "3 bell"}));
   ASSERT_EQ(host.notes.size(), 2u);
   EXPECT_DOUBLE_EQ(host.notes[1].start_ticks, 1);
   EXPECT_TRUE(speaker.QueueEmpty());
@@ -124,11 +125,10 @@ TEST_F(SpeakerTest, TheTuneSwitchesToBackgroundForGood) {
   ASSERT_EQ(host.notes.size(), 9u);
   EXPECT_NEAR(host.notes[7].start_ticks, 7 * length, 1e-9);
   EXPECT_NEAR(host.notes[8].start_ticks, 7 * length + 7 / 22.0, 1e-9);
-  EXPECT_EQ(host.events,
-            (std::vector<std::string>{"0 tune", "0 tone 300 0.300000", "0 tone 300 0.300000"}));
+  EXPECT_EQ(host.trace, (std::vector<std::string>{"0 tune", "0 tone 300 0.3", "0 tone 300 0.3"}));
   // A bell still waits for the queue to run out.
   speaker.Beep();
-  EXPECT_EQ(host.events.back(), "17 bell");
+  EXPECT_EQ(host.trace.back(), "17 bell");
 }
 
 }  // namespace

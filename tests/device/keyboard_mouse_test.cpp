@@ -5,7 +5,7 @@
 
 #include "device/keyboard.h"
 #include "device/mouse.h"
-#include "fake_host.h"
+#include "support/recording_host.h"
 
 namespace kelvara {
 namespace {
@@ -22,10 +22,10 @@ struct KeyboardTest : ::testing::Test {
 
   // The key arrives only once the game is waiting.
   void TypeLater(Key key) {
-    host.input.push_back([this, key] { keyboard.Push(key); });
+    host.inputs.push_back(test::Call([this, key] { keyboard.Push(key); }));
   }
 
-  test::FakeHost host;
+  test::RecordingHost host;
   Mouse mouse{&host};
   Keyboard keyboard{host, mouse};
 };
@@ -35,17 +35,17 @@ TEST_F(KeyboardTest, BufferHoldsFifteenKeysAndDropsTheRest) {
   EXPECT_FALSE(keyboard.Push({'z', 44}));
   EXPECT_EQ(keyboard.Size(), 15u);
   keyboard.WaitAnyKey();
-  EXPECT_EQ(host.events, (std::vector<std::string>{"0 key 97 30"}));
+  EXPECT_EQ(host.trace, (std::vector<std::string>{"0 key 97 30"}));
   keyboard.FlushKeyboard();
   EXPECT_FALSE(keyboard.HasKey());
-  EXPECT_EQ(host.events.size(), 1u);  // a flush reports nothing
+  EXPECT_EQ(host.trace.size(), 1u);  // a flush reports nothing
 }
 
 TEST_F(KeyboardTest, AnyKeyIncludesKeysWithoutACharacter) {
   TypeLater(kF1);
   keyboard.WaitAnyKey();
   EXPECT_EQ(host.input_waits, 1);
-  EXPECT_EQ(host.events, (std::vector<std::string>{"0 key 0 59"}));
+  EXPECT_EQ(host.trace, (std::vector<std::string>{"0 key 0 59"}));
 }
 
 TEST_F(KeyboardTest, KeySetSwallowsEverythingButItsUpperCaseMembers) {
@@ -53,8 +53,8 @@ TEST_F(KeyboardTest, KeySetSwallowsEverythingButItsUpperCaseMembers) {
   TypeLater({'y', 21});
   EXPECT_EQ(keyboard.WaitKeyFromSet("yYnN"), 'Y');
   // Every key taken out is reported, the discarded ones too.
-  EXPECT_EQ(host.events.size(), 7u);
-  EXPECT_EQ(host.events.back(), "0 key 121 21");
+  EXPECT_EQ(host.trace.size(), 7u);
+  EXPECT_EQ(host.trace.back(), "0 key 121 21");
 
   keyboard.Push({'N', 49});
   EXPECT_EQ(keyboard.WaitKeyFromSet("YnyN"), 'N');
@@ -94,7 +94,7 @@ TEST_F(KeyboardTest, AWaitingKeyWinsAndTheClickComesNext) {
   EXPECT_EQ(event.left_presses, 1);
   EXPECT_EQ(event.right_presses, 1);
   EXPECT_EQ(host.input_waits, 0);  // presses made before the call return at once
-  EXPECT_EQ(host.events.back(), "0 mouse 1 1 100 50");
+  EXPECT_EQ(host.trace.back(), "0 mouse 1 1 100 50");
   EXPECT_EQ(mouse.TakePressCount(0), 0);
 }
 
@@ -109,7 +109,7 @@ TEST_F(KeyboardTest, WithoutTheFlagClicksAreLeftWithTheDriver) {
 }
 
 TEST_F(KeyboardTest, ClickDuringTheWaitEndsIt) {
-  host.input.push_back([this] { mouse.Press(1); });
+  host.inputs.push_back(test::Call([this] { mouse.Press(1); }));
   const KeyEvent event = keyboard.WaitKeyOrMouse(-1);
   EXPECT_EQ(event.left_presses, 0);
   EXPECT_EQ(event.right_presses, 1);
@@ -122,8 +122,8 @@ TEST(UpperCaseTest, FoldsOnlyAToZ) {
 }
 
 TEST(MouseTest, ResetWithoutADriverLeavesItAbsent) {
-  test::FakeHost host;
-  host.buttons = 0;
+  test::RecordingHost host;
+  host.mouse_buttons = 0;
   Mouse mouse(&host);
   EXPECT_EQ(mouse.Reset(), 0);
   EXPECT_FALSE(mouse.Installed());
@@ -134,7 +134,7 @@ TEST(MouseTest, ResetWithoutADriverLeavesItAbsent) {
 }
 
 TEST(MouseTest, ResetAnswersTheButtonsAndStartsHiddenInTheMiddle) {
-  test::FakeHost host;
+  test::RecordingHost host;
   Mouse mouse(&host);
   mouse.MouseSetLimits(10, 10, 20, 20);
   EXPECT_EQ(mouse.Reset(), 2);
@@ -148,7 +148,7 @@ TEST(MouseTest, ResetAnswersTheButtonsAndStartsHiddenInTheMiddle) {
 }
 
 TEST(MouseTest, HidesNeedAsManyShowsAndShowsStopAtVisible) {
-  test::FakeHost host;
+  test::RecordingHost host;
   Mouse mouse(&host);
   mouse.Reset();
   mouse.MouseShow();
@@ -167,7 +167,7 @@ TEST(MouseTest, HidesNeedAsManyShowsAndShowsStopAtVisible) {
 }
 
 TEST(MouseTest, PointerStaysWithinTheLimits) {
-  test::FakeHost host;
+  test::RecordingHost host;
   Mouse mouse(&host);
   mouse.Reset();
   mouse.MouseSetLimits(600, 188, 29, 25);  // pairs in the wrong order are swapped
@@ -193,7 +193,7 @@ TEST(MouseTest, PointerStaysWithinTheLimits) {
 }
 
 TEST(MouseTest, PressCountsSurviveUntilTaken) {
-  test::FakeHost host;
+  test::RecordingHost host;
   Mouse mouse(&host);
   mouse.Reset();
   mouse.Press(0);

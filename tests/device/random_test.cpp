@@ -4,7 +4,7 @@
 
 #include <set>
 
-#include "fake_host.h"
+#include "support/recording_host.h"
 
 namespace kelvara {
 namespace {
@@ -33,7 +33,7 @@ TEST(RandomTest, ReseedWritesTheDoublesMiddleWordsAndKeepsTheLowByte) {
 }
 
 TEST(RandomTest, DrawReseedsFromTheSecondsThenSteps) {
-  test::FakeHost host;
+  test::RecordingHost host;
   host.time_of_day = 10 * 3600 + 17 * 60 + 30;
   Random random(&host);
   random.SetState(0xB49EC3);
@@ -48,7 +48,7 @@ TEST(RandomTest, DrawReseedsFromTheSecondsThenSteps) {
 }
 
 TEST(RandomTest, DrawsWithinOneSecondStillDiffer) {
-  test::FakeHost host;
+  test::RecordingHost host;
   Random random(&host);
   std::set<uint32_t> low_bytes;
   for (int i = 0; i < 256; ++i) {
@@ -59,7 +59,7 @@ TEST(RandomTest, DrawsWithinOneSecondStillDiffer) {
 }
 
 TEST(RandomTest, DrawStaysWithinItsRange) {
-  test::FakeHost host;
+  test::RecordingHost host;
   Random random(&host);
   for (int i = 0; i < 1000; ++i) {
     host.time_of_day = i * 7;

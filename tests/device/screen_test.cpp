@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "device/font.h"
-#include "fake_host.h"
+#include "support/recording_host.h"
 
 namespace kelvara {
 namespace {
@@ -61,7 +61,7 @@ TEST(ScreenTest, TextFillsItsWholeCellAndSpacesBlankIt) {
 }
 
 TEST(ScreenTest, BackgroundColourGoesToThePaletteNotThePixels) {
-  test::FakeHost host;
+  test::RecordingHost host;
   Screen screen(&host);
   screen.SetGraphicsMode();
   screen.SetColours(13, 1);
@@ -73,12 +73,12 @@ TEST(ScreenTest, BackgroundColourGoesToThePaletteNotThePixels) {
   EXPECT_EQ(screen.Palette0(), 1);
   screen.SetGraphicsMode();
   EXPECT_EQ(screen.Palette0(), 0);
-  EXPECT_EQ(host.events, (std::vector<std::string>{"0 mode graphics", "0 colours 13 1",
-                                                   "0 colours 29 17", "0 mode graphics"}));
+  EXPECT_EQ(host.trace, (std::vector<std::string>{"0 mode graphics", "0 colours 13 1",
+                                                  "0 colours 29 17", "0 mode graphics"}));
 }
 
 TEST(ScreenTest, PrintReportsWhereItStartedAndWrapsPastColumn80) {
-  test::FakeHost host;
+  test::RecordingHost host;
   Screen screen(&host);
   screen.SetTextMode();
   screen.SetColours(23, 1);
@@ -94,8 +94,8 @@ TEST(ScreenTest, PrintReportsWhereItStartedAndWrapsPastColumn80) {
   screen.PrintText("D", LineEnd::kYes);
   EXPECT_EQ(screen.CursorRow(), 5);
   EXPECT_EQ(screen.CursorColumn(), 1);
-  EXPECT_EQ(host.events.back(), "0 print 4 2 \"D\"");
-  EXPECT_EQ(host.events[host.events.size() - 2], "0 print 3 79 \"ABC\"");
+  EXPECT_EQ(host.trace.back(), "0 print 4 2 \"D\"");
+  EXPECT_EQ(host.trace[host.trace.size() - 2], "0 print 3 79 \"ABC\"");
 }
 
 TEST(ScreenTest, FillingTheLastColumnWrapsOnlyOnceWithALineEnd) {

@@ -107,15 +107,10 @@ std::string Describe(const std::string& what, std::string_view bytes) {
   return out.str();
 }
 
-// A host that keeps what was printed, so the message of a load can be told.
-class PrintHost : public test::StillHost {
- public:
-  void OnPrint(int, int, std::string_view text) override { prints.emplace_back(text); }
-  [[nodiscard]] bool Printed(std::string_view text) const {
-    return std::find(prints.begin(), prints.end(), text) != prints.end();
-  }
-  std::vector<std::string> prints;
-};
+// Whether the load printed exactly this text.
+bool Printed(const test::RecordingHost& host, std::string_view text) {
+  return host.Has("\"" + std::string(text) + "\"");
+}
 
 // One board for every load: building the tiles costs more than a whole load.
 class LoadBench {
@@ -140,11 +135,11 @@ class LoadBench {
     game.BoardNumber = kBoardNumberBefore;
     game.key_cursor.column = 5;
     machine.keyboard.FlushKeyboard();
-    host.prints.clear();
+    host.trace.clear();
   }
 
   static constexpr int16_t kBoardNumberBefore = 2;
-  PrintHost host;
+  test::RecordingHost host;
   Machine machine;
   Game game;
 };
@@ -192,7 +187,7 @@ std::string CheckLoadedBoard(const LoadBench& bench, const SavedGame& saved) {
       }
     }
   }
-  if (!bench.host.Printed("GAME RESTORED...")) return "no \"GAME RESTORED...\"";
+  if (!Printed(bench.host, "GAME RESTORED...")) return "no \"GAME RESTORED...\"";
   if (bench.game.key_cursor.column != 1 || bench.game.key_cursor.row != 1) {
     return "the keyboard cursor is not on the top-left cell";
   }
@@ -243,7 +238,7 @@ std::string CheckLoad(std::string_view bytes) {
   bench->Reset();
   const std::vector<uint8_t> before(bench->machine.screen.Pixels(),
                                     bench->machine.screen.Pixels() + kScreenWidth * kScreenHeight);
-  bench->machine.keyboard.Push(Key{'y', 21});
+  bench->machine.keyboard.Push(test::KeyFor("y"));
   try {
     if (LoadGame(bench->game) != State::kPlayerTurn) return Describe("a load left the turn", bytes);
   } catch (const ProgramEnd&) {
@@ -254,7 +249,7 @@ std::string CheckLoad(std::string_view bytes) {
     const std::string fault = CheckLoadedBoard(*bench, *saved);
     return fault.empty() ? "" : Describe(fault, bytes);
   }
-  if (!bench->host.Printed("SAVED GAME IS DAMAGED")) {
+  if (!Printed(bench->host, "SAVED GAME IS DAMAGED")) {
     return Describe("a refused file did not say \"SAVED GAME IS DAMAGED\"", bytes);
   }
   if (!BoardUnchanged(before, bench->machine.screen) ||

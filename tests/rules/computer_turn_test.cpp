@@ -363,8 +363,8 @@ TEST(ComputerTurn, WithNothingToCaptureItPassesWithoutDrawingOrSound) {
   PageBuffer after{};
   f.machine.screen.SavePage(after);
   EXPECT_EQ(before, after);
-  EXPECT_TRUE(f.host.trace.empty());
-  EXPECT_EQ(f.host.Ticks(), 18u);
+  EXPECT_TRUE(f.host.Output().empty());
+  EXPECT_EQ(f.host.ticks, 18u);
   EXPECT_EQ(f.game.key_cursor.column, 1);
   EXPECT_EQ(f.game.key_cursor.row, 1);
   EXPECT_FALSE(f.game.key_cursor.box_drawn);

@@ -17,7 +17,7 @@ namespace kelvara {
 namespace {
 
 using test::Click;
-using test::Letter;
+using test::Press;
 using test::StateFixture;
 
 constexpr std::string_view kPlayerMessage = " YOU CANNOT MAKE A MOVE   I GO AGAIN";
@@ -63,10 +63,12 @@ TEST(PlayerPass, AnnouncesItselfThenTheComputersTurn) {
   f.Draw(Filled('.', {{5, 5, 'W'}}));
   f.game.PlayerCanMove = 0;
   EXPECT_EQ(f.Run(&PlayerPass), State::kComputerTurn);
-  EXPECT_EQ(f.host.trace.at(0), "bell");
-  EXPECT_EQ(f.host.trace.at(1), Print(2, 40, kPlayerMessage));
-  EXPECT_EQ(f.host.trace.at(2), Print(2, 40, std::string(38, ' ')));
-  EXPECT_EQ(f.host.trace_ticks.at(2), 54u);
+  const std::vector<std::string> output = f.host.Output();
+  ASSERT_GE(output.size(), 3u);
+  EXPECT_EQ(output[0], "bell");
+  EXPECT_EQ(output[1], Print(2, 40, kPlayerMessage));
+  EXPECT_EQ(output[2], Print(2, 40, std::string(38, ' ')));
+  EXPECT_EQ(f.host.TickOf(Print(2, 40, std::string(38, ' '))), 54u);
   EXPECT_TRUE(f.host.Has(Print(2, 5, " YOU: 0     COMPUTER: 1 ")));
   // The player cannot move, so the count stands and the banner names the computer.
   EXPECT_TRUE(f.host.Has(Print(13, 39, " MY ")));
@@ -79,9 +81,9 @@ TEST(ComputerPass, HandsBackToThePlayerWithoutATurnChange) {
   f.Draw(Filled('.', {{1, 3, 'R'}, {2, 3, 'W'}}));
   f.machine.mouse.MouseHide();
   EXPECT_EQ(f.Run(&ComputerPass), State::kPlayerTurn);
-  EXPECT_EQ(f.host.trace, (std::vector<std::string>{"bell", Print(2, 40, kComputerMessage),
-                                                    Print(2, 40, std::string(38, ' '))}));
-  EXPECT_EQ(f.host.Ticks(), 54u);
+  EXPECT_EQ(f.host.Output(), (std::vector<std::string>{"bell", Print(2, 40, kComputerMessage),
+                                                       Print(2, 40, std::string(38, ' '))}));
+  EXPECT_EQ(f.host.ticks, 54u);
   EXPECT_EQ(f.game.ComputerPassed, 1);
   EXPECT_EQ(f.game.PlayerCanMove, 1);
   // Just above and left of the first cell, held inside the pointer's limits.
@@ -104,12 +106,11 @@ TEST(Passes, AfterTheComputersMoveNeitherSideCanMoveBothPassInTurn) {
   EXPECT_EQ(RunUntilGameOver(f, State::kComputerTurn),
             (std::vector<State>{State::kComputerTurn, State::kPlayerPass, State::kComputerTurn,
                                 State::kComputerPass, State::kGameOver}));
-  const auto player =
-      std::find(f.host.trace.begin(), f.host.trace.end(), Print(2, 40, kPlayerMessage));
-  const auto computer =
-      std::find(f.host.trace.begin(), f.host.trace.end(), Print(2, 40, kComputerMessage));
-  ASSERT_NE(player, f.host.trace.end());
-  ASSERT_NE(computer, f.host.trace.end());
+  const std::vector<std::string> output = f.host.Output();
+  const auto player = std::find(output.begin(), output.end(), Print(2, 40, kPlayerMessage));
+  const auto computer = std::find(output.begin(), output.end(), Print(2, 40, kComputerMessage));
+  ASSERT_NE(player, output.end());
+  ASSERT_NE(computer, output.end());
   EXPECT_LT(player, computer);
 }
 
@@ -163,7 +164,7 @@ struct Result {
   std::string score;
   std::string text;
   int16_t sound;
-  char answer;
+  const char* answer;
   State next;
 };
 
@@ -174,7 +175,7 @@ TEST_P(GameOverResult, ShowsThePanelAndAsksForAnotherGame) {
   StateFixture f;
   f.Draw(c.picture);
   f.game.SoundOn = c.sound;
-  f.host.inputs = {Letter('x'), Letter(' '), Letter(c.answer)};
+  f.host.inputs = {Press("x"), Press("space"), Press(c.answer)};
   EXPECT_EQ(f.Run(&GameOver), c.next);
   EXPECT_TRUE(f.host.inputs.empty());
   EXPECT_TRUE(f.host.Has(Print(2, 5, c.score)));
@@ -200,20 +201,20 @@ INSTANTIATE_TEST_SUITE_P(
                                         {5, 1, 'R'},
                                         {9, 9, 'W'},
                                         {9, 10, 'W'}}),
-                           " YOU: 5     COMPUTER: 2 ", Print(14, 33, " YOU WON BY 3"), 1, 'y',
+                           " YOU: 5     COMPUTER: 2 ", Print(14, 33, " YOU WON BY 3"), 1, "y",
                            State::kNewGame},
                     Result{"ComputerWins", Filled('W', {{1, 1, 'R'}, {2, 1, 'R'}, {3, 1, '.'}}),
-                           " YOU: 2     COMPUTER: 319 ", Print(14, 33, "  I WON BY 317"), 1, 'N',
+                           " YOU: 2     COMPUTER: 319 ", Print(14, 33, "  I WON BY 317"), 1, "N",
                            State::kFarewell},
                     Result{"Tie", Filled('.', {{1, 1, 'R'}, {2, 2, 'W'}}),
-                           " YOU: 1     COMPUTER: 1 ", Print(14, 35, "IT'S A TIE!"), 0, 'n',
+                           " YOU: 1     COMPUTER: 1 ", Print(14, 35, "IT'S A TIE!"), 0, "n",
                            State::kFarewell}),
     [](const testing::TestParamInfo<Result>& info) { return info.param.name; });
 
 TEST(GameOver, WithAMouseThePointerIsHiddenOnTheFirstCell) {
   StateFixture f(/*mouse=*/true);
   f.Draw(Filled('.', {{1, 1, 'R'}}));
-  f.host.inputs = {Letter('n')};
+  f.host.inputs = {Press("n")};
   EXPECT_EQ(f.Run(&GameOver), State::kFarewell);
   EXPECT_FALSE(f.machine.mouse.Visible());
   EXPECT_EQ(f.machine.mouse.MouseGetPosition().x, 30);

@@ -14,11 +14,9 @@
 namespace kelvara {
 namespace {
 
-using test::Arrow;
 using test::Click;
-using test::Letter;
+using test::Press;
 using test::Rows;
-using test::Space;
 using test::StateFixture;
 using CellKey = std::pair<int, int>;
 
@@ -46,17 +44,16 @@ bool BoxAt(const StateFixture& f, int column, int row) {
 }
 
 void SteerTo(StateFixture& f, int column, int row) {
-  for (int c = 1; c < column; ++c) f.host.inputs.push_back(Arrow(test::kRight));
-  for (int r = 1; r < row; ++r) f.host.inputs.push_back(Arrow(test::kDown));
+  for (int c = 1; c < column; ++c) f.host.inputs.push_back(Press("right"));
+  for (int r = 1; r < row; ++r) f.host.inputs.push_back(Press("down"));
 }
 
 TEST(PlayerTurnKeys, ArrowsStopAtTheEdgesAndTheBoxLeavesCellsAsTheyWere) {
   StateFixture f;
   f.Draw(kRefusals);
   // Left and Up at (1, 1) do nothing; then over the Red piece on (3, 2) to (4, 3).
-  for (uint8_t scan : {test::kLeft, test::kUp, test::kRight, test::kRight, test::kDown,
-                       test::kRight, test::kDown}) {
-    f.host.inputs.push_back(Arrow(scan));
+  for (const char* arrow : {"left", "up", "right", "right", "down", "right", "down"}) {
+    f.host.inputs.push_back(Press(arrow));
   }
   EXPECT_EQ(f.Run(&PlayerTurn), State::kEnd);
   EXPECT_EQ(f.game.key_cursor.column, 4);
@@ -72,8 +69,8 @@ TEST(PlayerTurnKeys, ArrowsStopAtTheEdgesAndTheBoxLeavesCellsAsTheyWere) {
 
 TEST(PlayerTurnKeys, TheCursorRunsToTheLastColumnAndRowButNoFurther) {
   StateFixture f;
-  for (int i = 0; i < 25; ++i) f.host.inputs.push_back(Arrow(test::kRight));
-  for (int i = 0; i < 16; ++i) f.host.inputs.push_back(Arrow(test::kDown));
+  for (int i = 0; i < 25; ++i) f.host.inputs.push_back(Press("right"));
+  for (int i = 0; i < 16; ++i) f.host.inputs.push_back(Press("down"));
   EXPECT_EQ(f.Run(&PlayerTurn), State::kEnd);
   EXPECT_EQ(f.game.key_cursor.column, 23);
   EXPECT_EQ(f.game.key_cursor.row, 14);
@@ -94,7 +91,7 @@ TEST_P(PlayerTurnRefusal, BeepsAndLeavesTheBoardAsItWas) {
   StateFixture f;
   f.Draw(kRefusals);
   SteerTo(f, c.column, 2);
-  f.host.inputs.push_back(Space());
+  f.host.inputs.push_back(Press("space"));
   EXPECT_EQ(f.Run(&PlayerTurn), State::kEnd);
   EXPECT_EQ(f.host.Count("bell"), c.bells);
   EXPECT_EQ(f.Picture(), Rows(kRefusals));
@@ -129,7 +126,7 @@ TEST(PlayerTurnKeys, APlacementThatCapturesNothingIsStillTheSnapshotAndTakesItsT
   BoardSnapshot before;
   TakeSnapshot(f.game.board, before);
   SteerTo(f, 6, 2);
-  f.host.inputs.push_back(Space());
+  f.host.inputs.push_back(Press("space"));
   EXPECT_EQ(f.Run(&PlayerTurn), State::kEnd);
   EXPECT_EQ(f.game.snapshot.slots, before.slots);
   // The space bar was taken at tick 0; the piece stands 5 + 10 + 3 ticks before the beep.
@@ -200,7 +197,7 @@ TEST(PlayerTurnMouse, TheRightButtonAtTheRightLimitPlacesInTheLastColumn) {
 TEST(PlayerTurnMouse, SpaceAndArrowsDoNothingWithAMouse) {
   StateFixture f(/*mouse=*/true);
   f.Draw(kLastColumnMove);
-  f.host.inputs = {Arrow(test::kRight), Space(), Arrow(test::kDown)};
+  f.host.inputs = {Press("right"), Press("space"), Press("down")};
   EXPECT_EQ(f.Run(&PlayerTurn), State::kEnd);
   EXPECT_EQ(f.host.Count("bell"), 0);
   EXPECT_FALSE(BoxAt(f, 1, 1));
@@ -295,7 +292,7 @@ TEST(PlayerTurnFlips, KeysTypedDuringTheAnimationAreDroppedAClickIsKept) {
   StateFixture f(/*mouse=*/true);
   f.Draw(kEightDirections);
   f.game.TurnBannerCount = 1;
-  f.host.inputs = {Click(f.CentreX(10), f.CentreY(7)), Letter('o', 3),
+  f.host.inputs = {Click(f.CentreX(10), f.CentreY(7)), Press("o", 3),
                    Click(f.CentreX(19), f.CentreY(12), 0, 1)};
   ASSERT_EQ(f.Run(&PlayerTurn), State::kComputerTurn);
   ASSERT_TRUE(f.host.inputs.empty());
@@ -318,7 +315,7 @@ class PlayerTurnCommandKey : public testing::TestWithParam<CommandKey> {};
 TEST_P(PlayerTurnCommandKey, MatchesScanCodeAndCharacterTogether) {
   const CommandKey& c = GetParam();
   StateFixture f;
-  f.host.inputs.push_back({false, c.key});
+  f.host.inputs.push_back(Press(c.key));
   EXPECT_EQ(f.Run(&PlayerTurn), State::kEnd);
   EXPECT_EQ(f.host.Has(" KEY OPTION MENU "), c.opens);
 }
@@ -336,7 +333,7 @@ TEST(PlayerTurnKeys, TakeBackCountsOnlyOnceThePlayerHasMoved) {
     f.Draw(kRefusals);
     TakeSnapshot(f.game.board, f.game.snapshot);
     f.game.TakeBackAllowed = allowed;
-    f.host.inputs = {Arrow(test::kRight), Letter('t')};
+    f.host.inputs = {Press("right"), Press("t")};
     EXPECT_EQ(f.Run(&PlayerTurn), State::kEnd);
     // The take-back recounts the score; afterwards the cursor starts again from (1, 1).
     EXPECT_EQ(f.host.Has("print 2 5"), allowed == 1) << "allowed " << allowed;

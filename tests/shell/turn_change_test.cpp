@@ -66,7 +66,7 @@ TEST_P(TurnBanner, NamesTheSideWhoseTurnComes) {
   f.machine.screen.SavePage(before);
   std::vector<uint8_t> under_banner;
   f.host.at_tick = [&] {
-    if (f.host.Ticks() == 10) {
+    if (f.host.ticks == 10) {
       const Board& board = f.game.board;
       under_banner.push_back(static_cast<uint8_t>(
           f.machine.screen.ReadPixel(board.ColumnX[11] + 5, board.RowY[7] + 2)));
@@ -75,13 +75,13 @@ TEST_P(TurnBanner, NamesTheSideWhoseTurnComes) {
 
   EXPECT_EQ(TurnChange(f.game), BoardFull::kNo);
 
-  EXPECT_EQ(f.host.trace,
+  EXPECT_EQ(f.host.Output(),
             (std::vector<std::string>{Print(2, 5, std::string(28, ' ')),
                                       Print(2, 5, " YOU: 9     COMPUTER: 12 "), "tone 200 0.5",
                                       Print(13, 39, c.text), Print(14, 39, "TURN")}));
   EXPECT_EQ(f.host.TickOf("tone"), 5u);
   // The banner stands for two seconds on its light cyan panel, then the board comes back.
-  EXPECT_EQ(f.host.Ticks(), 5u + 36u);
+  EXPECT_EQ(f.host.ticks, 5u + 36u);
   EXPECT_EQ(under_banner, std::vector<uint8_t>{11});
   EXPECT_EQ(f.game.TurnBannerCount, c.count_after);
   PageBuffer after{};
@@ -123,9 +123,9 @@ TEST(TurnChange, AFullBoardEndsTheGameWithoutABanner) {
   EXPECT_EQ(TurnChange(f.game), BoardFull::kYes);
   const std::string score = " YOU: 161     COMPUTER: 161 ";
   EXPECT_EQ(score.size(), 28u);
-  EXPECT_EQ(f.host.trace,
+  EXPECT_EQ(f.host.Output(),
             (std::vector<std::string>{Print(2, 5, std::string(28, ' ')), Print(2, 5, score)}));
-  EXPECT_EQ(f.host.Ticks(), 0u);
+  EXPECT_EQ(f.host.ticks, 0u);
   EXPECT_EQ(f.game.TurnBannerCount, 0);
 }
 

@@ -8,38 +8,15 @@
 #include <string>
 #include <string_view>
 
-#include "device/host.h"
 #include "shell/core/game.h"
+#include "support/recording_host.h"
 
 namespace kelvara::test {
-
-// A Host that never waits: time stands still, no input, no mouse. For tests that only draw.
-// The time of day may be made to move on by seconds_step at every reading, so that the
-// random draws of a test differ from one another; clock_reads counts the readings.
-class StillHost : public Host {
- public:
-  void Attach(Machine&) override {}
-  uint32_t TickCount() override { return ticks_; }
-  double TickTime() override { return ticks_; }
-  int TimeOfDaySeconds() override {
-    return (time_of_day_seconds + seconds_step * clock_reads++) % 86400;
-  }
-  int MouseButtons() override { return 0; }
-  void WaitForTick() override { ++ticks_; }
-  void WaitForInput() override { throw ProgramEnd{0}; }
-
-  int time_of_day_seconds = 12 * 3600;
-  int seconds_step = 0;
-  int clock_reads = 0;
-
- private:
-  uint32_t ticks_ = 0;
-};
 
 // A machine with a constructed board (tiles built, empty grid drawn) and a Game over it.
 struct BoardFixture {
   BoardFixture();
-  StillHost host;
+  RecordingHost host;
   Machine machine;
   Game game;
   Board& board() { return game.board; }

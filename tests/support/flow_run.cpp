@@ -45,29 +45,7 @@ std::string FileBytes(const std::filesystem::path& path) {
   return bytes;
 }
 
-std::string_view WithoutTick(std::string_view line) {
-  const std::size_t space = line.find(' ');
-  return space == std::string_view::npos ? line : line.substr(space + 1);
-}
-
 }  // namespace
-
-std::vector<std::string> FlowRun::Events() const {
-  std::vector<std::string> events;
-  events.reserve(trace.size());
-  for (const std::string& line : trace) events.emplace_back(WithoutTick(line));
-  return events;
-}
-
-bool FlowRun::Has(std::string_view text) const { return Count(text) > 0; }
-
-int FlowRun::Count(std::string_view text) const {
-  int count = 0;
-  for (const std::string& line : trace) {
-    if (WithoutTick(line).find(text) != std::string_view::npos) ++count;
-  }
-  return count;
-}
 
 FlowRun RunFlow(std::string_view script, const FlowSettings& settings) {
   FlowRun run;

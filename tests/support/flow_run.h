@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "shell/core/game.h"
+#include "support/trace.h"
 
 namespace kelvara::test {
 
@@ -24,18 +25,12 @@ struct FlowSettings {
   std::filesystem::path directory;
 };
 
-struct FlowRun {
+// The trace (Traced::trace, with its queries) is the headless host's, e.g.
+// `120 print 2 40 "SOUND IS OFF"`.
+struct FlowRun : Traced {
   int status = -1;
-  std::vector<std::string> trace;         // trace lines, e.g. `120 print 2 40 "SOUND IS OFF"`
   std::vector<uint8_t> final_attributes;  // 640 x 200 attributes when the run ended
   std::vector<std::string> saved_game;    // KELVAR.GM bytes at the end ("" when none), one entry
-
-  // Trace lines without their tick prefix, e.g. `print 2 40 "SOUND IS OFF"`.
-  [[nodiscard]] std::vector<std::string> Events() const;
-  // Whether some trace line (without tick) contains the text.
-  [[nodiscard]] bool Has(std::string_view text) const;
-  // How many trace lines (without tick) contain the text.
-  [[nodiscard]] int Count(std::string_view text) const;
 };
 
 // Script lines are separated by '\n'. A malformed script fails the calling test.

@@ -17,13 +17,6 @@ namespace {
 
 constexpr int kSecondsPerDay = 86400;
 
-// The shortest text that reads back as the same number: 0.2, not 0.200000.
-std::string Shortest(double value) {
-  char buffer[32];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-  return std::string(buffer, result.ptr);
-}
-
 bool TakenAtInputWait(const ScriptLine& line) {
   return line.kind == ScriptKind::kScreenshot || line.kind == ScriptKind::kDump;
 }
@@ -91,7 +84,7 @@ void HeadlessHost::WaitForInput() {
 }
 
 void HeadlessHost::EndOfScript() {
-  Log("end of script");
+  Record("end of script");
   throw ProgramEnd{0};
 }
 
@@ -124,7 +117,7 @@ void HeadlessHost::Run(const ScriptLine& line) {
   waited_.reset();
 }
 
-void HeadlessHost::Log(std::string_view event) {
+void HeadlessHost::Record(std::string_view event) {
   std::string line = std::to_string(ticks_);
   line += ' ';
   line += event;
@@ -132,36 +125,8 @@ void HeadlessHost::Log(std::string_view event) {
   trace_.push_back(std::move(line));
 }
 
-void HeadlessHost::OnPrint(int row, int column, std::string_view text) {
-  Log("print " + std::to_string(row) + " " + std::to_string(column) + " \"" + std::string(text) +
-      "\"");
-}
-
-void HeadlessHost::OnTone(int frequency_hz, double duration_ticks) {
-  Log("tone " + std::to_string(frequency_hz) + " " + Shortest(duration_ticks));
-}
-
-void HeadlessHost::OnBell() { Log("bell"); }
-
-void HeadlessHost::OnTune() { Log("tune"); }
-
-void HeadlessHost::OnColours(int foreground, int background) {
-  Log("colours " + std::to_string(foreground) + " " + std::to_string(background));
-}
-
-void HeadlessHost::OnMode(bool graphics) { Log(graphics ? "mode graphics" : "mode text"); }
-
-void HeadlessHost::OnKey(int character, int scan) {
-  Log("key " + std::to_string(character) + " " + std::to_string(scan));
-}
-
-void HeadlessHost::OnMouse(int left, int right, int x, int y) {
-  Log("mouse " + std::to_string(left) + " " + std::to_string(right) + " " + std::to_string(x) +
-      " " + std::to_string(y));
-}
-
 void HeadlessHost::OnExit(int status) {
-  Log("exit " + std::to_string(status));
+  TracingHost::OnExit(status);
   if (options_.trace != nullptr) options_.trace->flush();
 }
 

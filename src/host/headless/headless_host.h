@@ -20,6 +20,7 @@
 
 #include "device/host.h"
 #include "host/headless/script.h"
+#include "host/headless/trace.h"
 #include "host/time_of_day.h"
 
 namespace kelvara {
@@ -33,7 +34,7 @@ struct HeadlessOptions {
   std::ostream* trace = nullptr;  // where trace lines go as they happen (not owned), or none
 };
 
-class HeadlessHost : public Host {
+class HeadlessHost : public TracingHost {
  public:
   explicit HeadlessHost(HeadlessOptions options);
 
@@ -50,14 +51,7 @@ class HeadlessHost : public Host {
   // Time moves on to the line's moment when a wait comes before it.
   void WaitForInput() override;
 
-  void OnPrint(int row, int column, std::string_view text) override;
-  void OnTone(int frequency_hz, double duration_ticks) override;
-  void OnBell() override;
-  void OnTune() override;
-  void OnColours(int foreground, int background) override;
-  void OnMode(bool graphics) override;
-  void OnKey(int character, int scan) override;
-  void OnMouse(int left, int right, int x, int y) override;
+  // Writes the exit's line and flushes the trace stream.
   void OnExit(int status) override;
 
   // Called at the start of every WaitForInput. A key it puts into the keyboard, or a pointer
@@ -70,12 +64,13 @@ class HeadlessHost : public Host {
   [[nodiscard]] std::vector<std::string> TakeTrace() { return std::move(trace_); }
 
  private:
+  // Writes the line with its tick to the trace (and the trace stream).
+  void Record(std::string_view event) override;
   [[nodiscard]] const ScriptLine* NextAction();
   [[nodiscard]] uint64_t DueTick() const;
   void Run(const ScriptLine& line);
   [[noreturn]] void EndOfScript();
   void SetTick(uint32_t tick);
-  void Log(std::string_view event);
 
   HeadlessOptions options_;
   Machine* machine_ = nullptr;
