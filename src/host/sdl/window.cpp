@@ -7,6 +7,7 @@
 
 #include "device/screen.h"
 #include "host/sdl/quiet_stderr.h"
+#include "window_icon.h"
 
 namespace kelvara {
 namespace {
@@ -24,7 +25,26 @@ bool Invisible(const char* driver) {
          (asked == nullptr || std::string(asked).find(name) == std::string::npos);
 }
 
+// The desktop matches a window to its menu entry by the window's class (X11) or app id
+// (Wayland), which SDL takes from these variables when the video starts; one the player set
+// stays.
+void NameTheWindowsClass() {
+  setenv("SDL_VIDEO_X11_WMCLASS", KELVARA_APP_ID, 0);
+  setenv("SDL_VIDEO_WAYLAND_WMCLASS", KELVARA_APP_ID, 0);
+}
+
+// The menu entry's icon, for task switchers that ask the window for its own.
+void SetIcon(SDL_Window* window) {
+  SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(
+      const_cast<uint32_t*>(kWindowIcon), kWindowIconSize, kWindowIconSize, 32, kWindowIconSize * 4,
+      SDL_PIXELFORMAT_ARGB8888);
+  if (icon == nullptr) return;
+  SDL_SetWindowIcon(window, icon);
+  SDL_FreeSurface(icon);
+}
+
 void StartVideo() {
+  NameTheWindowsClass();
   int failed = 0;
   {
     const QuietStandardError quiet;
@@ -71,6 +91,7 @@ Window::Window() {
     throw std::runtime_error(what + " (" + reason + ")");
   }
   SDL_SetWindowMinimumSize(window_, kSmallestWindowSize.width, kSmallestWindowSize.height);
+  SetIcon(window_);
   SDL_ShowCursor(SDL_DISABLE);
 }
 

@@ -1,0 +1,174 @@
+#!/usr/bin/env bash
+# What an installed game looks like to a desktop and to a packager.
+# Usage: install_test.sh tree|desktop|options|deb BUILD_DIR SOURCE_DIR VERSION APP_ID
+# Exit status 77 marks a test skipped (ctest's SKIP_RETURN_CODE).
+set -euo pipefail
+
+what=$1 build=$2 source=$3 version=$4 id=$5
+work=$(mktemp -d "${TMPDIR:-/tmp}/kelvara-install.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+# Every file of the install tree, under the prefix, and nothing else.
+expected_files() {
+  cat <<EOF
+games/kelvara
+share/applications/$id.desktop
+share/bash-completion/completions/kelvara
+share/doc/kelvara/README.md
+share/doc/kelvara/changelog.gz
+share/doc/kelvara/copyright
+share/icons/hicolor/128x128/apps/$id.png
+share/icons/hicolor/16x16/apps/$id.png
+share/icons/hicolor/24x24/apps/$id.png
+share/icons/hicolor/256x256/apps/$id.png
+share/icons/hicolor/32x32/apps/$id.png
+share/icons/hicolor/48x48/apps/$id.png
+share/icons/hicolor/64x64/apps/$id.png
+share/icons/hicolor/scalable/apps/$id.svg
+share/man/man6/kelvara.6.gz
+share/metainfo/$id.metainfo.xml
+EOF
+}
+
+install_tree() {
+  DESTDIR="$work/root" cmake --install "$build" --prefix /usr >"$work/install.log" ||
+    { cat "$work/install.log" >&2; fail "cmake --install failed"; }
+}
+
+files_under() {
+  (cd "$1" && find . -type f -o -type l | sed 's|^\./||' | LC_ALL=C sort)
+}
+
+# The game's words for the coin call, where a run without a script stops.
+runs_to_coin_prompt() {
+  local binary=$1
+  local trace
+  trace=$(cd "$work" && "$binary" --headless --trace -) || fail "$binary --headless failed"
+  grep -q 'FLIP COIN?' <<<"$trace" || fail "$binary --headless did not reach the coin prompt"
+  [[ $(tail -1 <<<"$trace") == *"exit 0" ]] || fail "$binary --headless did not end with status 0"
+}
+
+case $what in
+  tree)
+    install_tree
+    diff -u <(expected_files | LC_ALL=C sort) <(files_under "$work/root/usr") ||
+      fail "the install tree differs from the table"
+    [[ -x $work/root/usr/games/kelvara ]] || fail "the binary is not executable"
+    runs_to_coin_prompt "$work/root/usr/games/kelvara"
+    # Another prefix, given at configure time or at install time, moves the whole tree.
+    DESTDIR="$work/other" cmake --install "$build" --prefix /opt/kelvara >/dev/null
+    [[ -x $work/other/opt/kelvara/games/kelvara && -n $(ls "$work/other/opt/kelvara/share/metainfo") ]] ||
+      fail "--prefix /opt/kelvara was not honoured"
+    ;;
+
+  desktop)
+    install_tree
+    share=$work/root/usr/share
+    desktop-file-validate "$share/applications/$id.desktop" || fail "desktop-file-validate"
+    appstreamcli validate --no-net "$share/metainfo/$id.metainfo.xml" || fail "appstreamcli validate"
+    # The metainfo names the entry it launches, and the entry the icon the window carries.
+    grep -q "<launchable type=\"desktop-id\">$id.desktop</launchable>" "$share/metainfo/$id.metainfo.xml" ||
+      fail "the metainfo does not launch $id.desktop"
+    grep -qx "Icon=$id" "$share/applications/$id.desktop" || fail "the entry's icon is not $id"
+    grep -qx "StartupWMClass=$id" "$share/applications/$id.desktop" ||
+      fail "the entry does not name the window's class"
+    grep -q "<release version=\"$version\"" "$share/metainfo/$id.metainfo.xml" ||
+      fail "the metainfo's release is not $version"
+    warnings=$(zcat "$share/man/man6/kelvara.6.gz" | groff -man -ww -z 2>&1)
+    [[ -z $warnings ]] || fail "the manual page renders with warnings: $warnings"
+    for size in 16 24 32 48 64 128 256; do
+      icon=$share/icons/hicolor/${size}x${size}/apps/$id.png
+      [[ $(identify -format '%m %wx%h' "$icon") == "PNG ${size}x${size}" ]] ||
+        fail "$icon is not a PNG of $size x $size: $(identify "$icon")"
+    done
+    # The scalable icon draws the same picture as the largest one.
+    convert -background none "$share/icons/hicolor/scalable/apps/$id.svg" -resize 256x256 \
+      "$work/scalable.png"
+    # (compare's status says only whether the pictures differ at all)
+    difference=$(compare -metric RMSE "$work/scalable.png" \
+      "$share/icons/hicolor/256x256/apps/$id.png" null: 2>&1 || true)
+    difference=$(sed 's/.*(\(.*\))/\1/' <<<"$difference")
+    awk -v d="$difference" 'BEGIN { exit !(d < 0.08) }' ||
+      fail "the scalable icon differs from the 256 px one (RMSE $difference)"
+    ;;
+
+  options)
+    # --help, the manual page and the completion list the same options, and --version the
+    # version the package carries.
+    binary=$build/src/kelvara
+    [[ $("$binary" --version) == "kelvara $version" ]] || fail "--version says $("$binary" --version)"
+    options_in() { grep -o -- '--[a-z][a-z-]*' | LC_ALL=C sort -u; }
+    help=$("$binary" --help | options_in)
+    [[ -n $help ]] || fail "--help lists no option"
+    diff -u <(echo "$help") <(sed 's/\\-/-/g' "$build/dist/kelvara.6" | options_in) ||
+      fail "the manual page and --help list different options"
+    diff -u <(echo "$help") <(options_in <"$source/data/kelvara.bash-completion") ||
+      fail "the bash completion and --help list different options"
+    # The completion completes them.
+    words=$(bash -c "source '$source/data/kelvara.bash-completion'
+      COMP_WORDS=(kelvara --sc); COMP_CWORD=1; _kelvara; echo \"\${COMPREPLY[*]}\"")
+    [[ $words == "--screenshot --script" || $words == "--script --screenshot" ]] ||
+      fail "completing --sc gives \"$words\""
+    ;;
+
+  deb)
+    (cd "$work" && cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work/package" \
+      >"$work/cpack.log" 2>&1) || { cat "$work/cpack.log" >&2; fail "cpack -G DEB failed"; }
+    deb=$work/package/kelvara_${version}_$(dpkg --print-architecture).deb
+    [[ -f $deb ]] || fail "no $(basename "$deb"): $(ls "$work/package")"
+    [[ $(dpkg-deb -f "$deb" Section) == games ]] || fail "the section is not games"
+    depends=$(dpkg-deb -f "$deb" Depends)
+    for library in libc6 libsdl2-2.0-0 libpng16-16; do
+      grep -q "\b$library\b" <<<"$depends" || fail "Depends lacks $library: $depends"
+    done
+    lintian --fail-on error "$deb" >"$work/lintian.log" 2>&1 || {
+      cat "$work/lintian.log" >&2
+      fail "lintian reports errors"
+    }
+    grep -v '^running with root' "$work/lintian.log" || true
+    install_tree
+    diff -u <(files_under "$work/root") \
+      <(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { sub(/^\.\//, "", $6); print $6 }' | LC_ALL=C sort) ||
+      fail "the package's files differ from the install tree"
+
+    # Installed for real, then removed: only as root, only where no kelvara package is
+    # installed already, and one test at a time on this machine.
+    [[ $(id -u) -eq 0 ]] || { echo "SKIP: the package is installed only as root"; exit 77; }
+    exec 9>/run/lock/kelvara-deb-test.lock
+    flock -n 9 || { echo "SKIP: another package test is installing"; exit 77; }
+    if dpkg-query -W -f='${Status}' kelvara 2>/dev/null | grep -q "ok installed"; then
+      echo "SKIP: a kelvara package is installed on this machine already"
+      exit 77
+    fi
+    dpkg-query -W -f='${Package}\n' | LC_ALL=C sort >"$work/before"
+    remove() {
+      export DEBIAN_FRONTEND=noninteractive
+      apt-get -o DPkg::Lock::Timeout=600 purge -y -q kelvara >/dev/null 2>&1 || true
+      dpkg-query -W -f='${Package}\n' | LC_ALL=C sort >"$work/after"
+      # Whatever the package pulled in goes with it, so the machine is as it was.
+      mapfile -t pulled < <(comm -13 "$work/before" "$work/after")
+      if ((${#pulled[@]})); then
+        apt-get -o DPkg::Lock::Timeout=600 purge -y -q "${pulled[@]}" >/dev/null 2>&1 || true
+        dpkg-query -W -f='${Package}\n' | LC_ALL=C sort >"$work/after"
+      fi
+    }
+    trap 'remove; rm -rf "$work"' EXIT
+    DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 install -y -q "$deb" \
+      >"$work/apt.log" 2>&1 || { cat "$work/apt.log" >&2; fail "apt-get install failed"; }
+    [[ $(/usr/games/kelvara --version) == "kelvara $version" ]] || fail "installed --version"
+    runs_to_coin_prompt /usr/games/kelvara
+    remove
+    trap 'rm -rf "$work"' EXIT
+    [[ ! -e /usr/games/kelvara ]] || fail "the package's binary is still there after removal"
+    diff -u "$work/before" "$work/after" || fail "the machine's packages differ after removal"
+    ;;
+
+  *)
+    fail "unknown test $what"
+    ;;
+esac
