@@ -1,12 +1,15 @@
 // The command line: picks the window or the headless host, runs the program and returns its
 // exit status.
 #include <getopt.h>
+#include <pwd.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
 #include <exception>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -32,9 +35,11 @@ namespace {
 constexpr int kUsageError = 2;
 constexpr int kRunError = 1;
 
-constexpr std::string_view kHelp = R"(Usage: kelvara [--no-mouse] [--time HH:MM:SS] [--record FILE]
-       kelvara --headless [--no-mouse] [--time HH:MM:SS] [--script FILE|-]
-                          [--trace FILE|-] [--dump FILE] [--screenshot FILE.png]
+constexpr std::string_view kHelp =
+    R"(Usage: kelvara [--no-mouse] [--time HH:MM:SS] [--save-dir DIR] [--record FILE]
+       kelvara --headless [--no-mouse] [--time HH:MM:SS] [--save-dir DIR]
+                          [--script FILE|-] [--trace FILE|-] [--dump FILE]
+                          [--screenshot FILE.png]
 
 The KELVARA strategy board game, in a window, or headless in virtual time.
 
@@ -42,6 +47,10 @@ Both:
   --no-mouse            play without a mouse driver (arrow keys and space bar)
   --time HH:MM:SS       time of day at start, which seeds every random draw
                         (window: the real time; headless: 12:00:00)
+  --save-dir DIR        keep the saved game (KELVAR.GM) in DIR, made when first
+                        needed, instead of the current directory; @data is the
+                        user's data folder, $XDG_DATA_HOME/kelvara or
+                        ~/.local/share/kelvara (the menu entry's choice)
   --help                show this help and exit
   --version             show the version and exit
 
@@ -72,6 +81,7 @@ struct CommandLine {
   bool headless = false;
   bool mouse = true;
   std::optional<int> time_of_day_seconds;
+  std::filesystem::path save_dir;  // empty: the current directory
   std::string record;
   std::string script;
   std::string trace;
@@ -86,6 +96,7 @@ enum OptionCode : int {
   kHeadlessOption,
   kNoMouseOption,
   kTimeOption,
+  kSaveDirOption,
   kRecordOption,
   kScriptOption,
   kTraceOption,
@@ -99,6 +110,7 @@ constexpr std::array kOptions{
     option{"headless", no_argument, nullptr, kHeadlessOption},
     option{"no-mouse", no_argument, nullptr, kNoMouseOption},
     option{"time", required_argument, nullptr, kTimeOption},
+    option{"save-dir", required_argument, nullptr, kSaveDirOption},
     option{"record", required_argument, nullptr, kRecordOption},
     option{"script", required_argument, nullptr, kScriptOption},
     option{"trace", required_argument, nullptr, kTraceOption},
@@ -114,6 +126,26 @@ std::string OptionWord(const char* word) {
     option.resize(equals);
   }
   return option;
+}
+
+// The user's data folder for the game, as the XDG rules place it: $XDG_DATA_HOME/kelvara, or
+// ~/.local/share/kelvara where XDG_DATA_HOME is unset or not an absolute path.
+std::filesystem::path UserDataFolder() {
+  const char* data_home = std::getenv("XDG_DATA_HOME");
+  if (data_home != nullptr && data_home[0] == '/') {
+    return std::filesystem::path(data_home) / "kelvara";
+  }
+  std::string home;
+  if (const char* from_environment = std::getenv("HOME");
+      from_environment != nullptr && from_environment[0] == '/') {
+    home = from_environment;
+  } else if (const passwd* user = getpwuid(getuid()); user != nullptr && user->pw_dir != nullptr) {
+    home = user->pw_dir;
+  }
+  if (home.empty() || home[0] != '/') {
+    throw std::runtime_error("--save-dir @data: cannot find the home folder");
+  }
+  return std::filesystem::path(home) / ".local" / "share" / "kelvara";
 }
 
 // The file name of a valued option; an empty one (--trace=) is refused here.
@@ -141,6 +173,10 @@ void TakeOption(CommandLine& line, int code, const char* value) {
       if (!line.time_of_day_seconds) {
         throw UsageError("--time needs HH:MM:SS, not \"" + std::string(value) + "\"");
       }
+      break;
+    case kSaveDirOption:
+      if (*value == '\0') throw UsageError("--save-dir needs a folder name");
+      line.save_dir = std::string_view(value) == "@data" ? UserDataFolder() : value;
       break;
     case kRecordOption:
       line.record = FileName("--record", value);
@@ -223,6 +259,7 @@ std::vector<ScriptLine> LoadScript(const std::string& name) {
 
 int Play(Host& host, const CommandLine& line) {
   Machine machine(host);
+  machine.files.SetFolder(line.save_dir);
   Game game(machine);
   const int status = RunProgram(game);
   if (!line.dump.empty()) WriteDump(machine, line.dump);

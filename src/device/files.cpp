@@ -38,6 +38,18 @@ void SyncFolder(const std::filesystem::path& folder) {
   close(directory);
 }
 
+// The folder of the saved game is made when the game first saves, each missing part private
+// to the player (0700), as the XDG rules ask of a data folder. True when it is there.
+bool MakeFolder(const std::filesystem::path& folder) {
+  std::filesystem::path part;
+  for (const std::filesystem::path& name : folder) {
+    part /= name;
+    if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
+  }
+  struct stat status {};
+  return stat(folder.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
 // Where a name really leads: a symbolic link is followed to the file it names, so that a save
 // replaces that file and the link stays. Empty for a loop of links.
 std::filesystem::path FollowLinks(std::filesystem::path path) {
@@ -119,6 +131,7 @@ bool Files::Sync(int file) const {
 // neither a failure nor a power cut can leave a half-written file behind. It keeps the old
 // file's permissions.
 bool Files::ReplaceFile(std::string_view name, std::string_view bytes) const {
+  if (!folder_.empty() && !MakeFolder(folder_)) return false;
   const std::filesystem::path path = FollowLinks(PathOf(name));
   if (path.empty()) return false;
   struct stat old {};

@@ -28,7 +28,8 @@ struct FileRead {
 
 class Files {
  public:
-  // The folder every name is taken in; empty (the default) is the current directory.
+  // The folder every name is taken in; empty (the default) is the current directory. A folder
+  // that is missing is made by the first ReplaceFile.
   void SetFolder(std::filesystem::path folder) { folder_ = std::move(folder); }
   [[nodiscard]] const std::filesystem::path& Folder() const { return folder_; }
   // Not owned; null (the default) for none.

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # What an installed game looks like to a desktop and to a packager.
-# Usage: install_test.sh tree|desktop|options|deb BUILD_DIR SOURCE_DIR VERSION APP_ID
+# Usage: install_test.sh tree|desktop|options|save-dir|deb BUILD_DIR SOURCE_DIR VERSION APP_ID
 # Exit status 77 marks a test skipped (ctest's SKIP_RETURN_CODE).
 set -euo pipefail
 
@@ -114,6 +114,55 @@ case $what in
       COMP_WORDS=(kelvara --sc); COMP_CWORD=1; _kelvara; echo \"\${COMPREPLY[*]}\"")
     [[ $words == "--screenshot --script" || $words == "--script --screenshot" ]] ||
       fail "completing --sc gives \"$words\""
+    ;;
+
+  save-dir)
+    binary=$build/src/kelvara
+    # Saves (or loads, with l) right after the coin call, in the folder $1 relative to $work.
+    play() {
+      local folder=$1 key=${2:-v}
+      shift 2 || shift
+      (cd "$work" && env "$@" "$binary" --headless --save-dir "$folder" --trace trace.txt \
+        --script - <<<$'key h\nkey '"$key"$'\nkey y\n') || fail "--save-dir $folder: status $?"
+    }
+    saved() { grep -q "GAME SAVED..." "$work/trace.txt"; }
+    private_folder() { [[ $(stat -c %a "$1") == 700 ]] || fail "$1 is not private: $(stat -c %a "$1")"; }
+
+    # A missing folder is made at the save, private; the other file names stay in the
+    # current directory, and a load finds the game there again.
+    play new/games
+    saved || fail "no save into a missing folder"
+    [[ $(stat -c %s "$work/new/games/KELVAR.GM") == 373 ]] || fail "no 373-byte game in new/games"
+    [[ ! -e $work/KELVAR.GM && -f $work/trace.txt ]] || fail "a file went to the wrong folder"
+    private_folder "$work/new" && private_folder "$work/new/games"
+    play new/games l
+    grep -q "GAME RESTORED..." "$work/trace.txt" || fail "the game saved in new/games does not load"
+    play elsewhere l
+    grep -q "NO GAME SAVED ON DISK" "$work/trace.txt" || fail "a load from an empty folder"
+    [[ ! -e $work/elsewhere ]] || fail "a load made the folder"
+
+    # @data: $XDG_DATA_HOME/kelvara, or ~/.local/share/kelvara where it is unset or relative.
+    play @data v XDG_DATA_HOME="$work/data"
+    [[ -f $work/data/kelvara/KELVAR.GM ]] || fail "@data is not \$XDG_DATA_HOME/kelvara"
+    for data_home in relative ""; do
+      rm -rf "$work/home"
+      play @data v XDG_DATA_HOME="$data_home" HOME="$work/home"
+      [[ -f $work/home/.local/share/kelvara/KELVAR.GM ]] ||
+        fail "@data with XDG_DATA_HOME=\"$data_home\" is not ~/.local/share/kelvara"
+      private_folder "$work/home/.local/share"
+    done
+    [[ ! -e $work/@data ]] || fail "@data was taken as a folder's name"
+    play ./@data
+    [[ -f $work/@data/KELVAR.GM ]] || fail "./@data is not the folder @data"
+
+    # A folder that takes no file: the game says so and goes on.
+    touch "$work/file"
+    for folder in /proc "$work/file/games"; do
+      play "$folder"
+      grep -q '"CANNOT SAVE GAME TO DISK"' "$work/trace.txt" || fail "a save into $folder"
+    done
+    message=$("$binary" --headless --save-dir= 2>&1) && fail "--save-dir= is taken"
+    [[ $message == "kelvara: --save-dir needs a folder name" ]] || fail "--save-dir=: $message"
     ;;
 
   deb)
