@@ -5,7 +5,8 @@ set -euo pipefail
 
 build_packages=(g++ cmake ninja-build pkg-config libpng-dev libsdl2-dev)
 test_packages=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xdotool imagemagick sox
-               clang libclang-rt-14-dev clang-format clang-tidy)
+               clang libclang-rt-14-dev clang-format clang-tidy
+               desktop-file-utils appstream groff-base lintian dpkg-dev x11-utils)
 
 wanted=("${build_packages[@]}")
 if [[ "${1:-build}" == test ]]; then

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # What an installed game looks like to a desktop and to a packager.
-# Usage: install_test.sh tree|desktop|options|save-dir|deb BUILD_DIR SOURCE_DIR VERSION APP_ID
+# Usage: install_test.sh tree|desktop|options|save-dir|window|deb BUILD_DIR SOURCE_DIR VERSION APP_ID
 # Exit status 77 marks a test skipped (ctest's SKIP_RETURN_CODE).
 set -euo pipefail
 
@@ -163,6 +163,30 @@ case $what in
     done
     message=$("$binary" --headless --save-dir= 2>&1) && fail "--save-dir= is taken"
     [[ $message == "kelvara: --save-dir needs a folder name" ]] || fail "--save-dir=: $message"
+    ;;
+
+  window)
+    # The window carries the menu entry's id as its class and the icon, for task switchers.
+    for tool in Xvfb xdotool xprop; do
+      command -v $tool >/dev/null || { echo "SKIP: $tool is missing"; exit 77; }
+    done
+    Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
+    xvfb=$!
+    for _ in $(seq 100); do [[ -s $work/display ]] && break; sleep 0.1; done
+    export DISPLAY=:$(cat "$work/display")
+    SDL_AUDIODRIVER=dummy "$build/src/kelvara" &
+    game=$!
+    trap 'kill $game; wait $game; kill $xvfb; wait; rm -rf "$work"' EXIT
+    window=$(timeout 30 xdotool search --sync --name '^Kelvara$' | head -1)
+    [[ -n $window ]] || fail "no window named Kelvara"
+    # The icon comes a moment after the window.
+    for _ in $(seq 100); do
+      xprop -id "$window" _NET_WM_ICON | grep -q "Icon (64 x 64)" && break
+      sleep 0.1
+    done
+    xprop -id "$window" _NET_WM_ICON | grep -q "Icon (64 x 64)" || fail "the window has no 64 px icon"
+    class=$(xprop -id "$window" WM_CLASS)
+    [[ $class == "WM_CLASS(STRING) = \"$id\", \"$id\"" ]] || fail "the window's class: $class"
     ;;
 
   deb)
