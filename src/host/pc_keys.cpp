@@ -155,6 +155,14 @@ int LetterScanCode(char letter) {
   return kLetterScan[letter - 'a'];
 }
 
+int PrintedScanCode(char printed) {
+  if (const int scan = LetterScanCode(printed); scan != 0) return scan;
+  const SymbolKey* symbol = Find(kSymbolKeys, [&](const SymbolKey& entry) {
+    return entry.plain == printed || entry.shifted == printed;
+  });
+  return symbol != nullptr ? symbol->scan : 0;
+}
+
 bool IsFullscreenToggle(KeyName name, KeyModifiers modifiers) {
   if (name == KeyName::kF11) return true;
   return (name == KeyName::kEnter || name == KeyName::kKeypadEnter) && modifiers.alt;

@@ -53,4 +53,8 @@ struct PressedKey {
 // The set-1 scan code of a letter a..z (either case) on a US keyboard; 0 for anything else.
 [[nodiscard]] int LetterScanCode(char letter);
 
+// The set-1 scan code of the key that prints this character on a US keyboard, plain or
+// shifted: a letter in either case, a digit or a symbol; 0 for anything else (space too).
+[[nodiscard]] int PrintedScanCode(char printed);
+
 }  // namespace kelvara

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "device/machine.h"
+#include "support/keys.h"
 
 namespace kelvara {
 namespace {
@@ -157,7 +158,7 @@ TEST(HeadlessHostTest, InputFromTheHookServesThatWait) {
   Headless run("key b\n");
   int calls = 0;
   run.host.SetInputWaitHook([&] {
-    if (calls++ == 0) run.machine.keyboard.Push({'a', 30});
+    if (calls++ == 0) run.machine.keyboard.Push(test::KeyFor("a"));
   });
   run.machine.keyboard.WaitAnyKey();
   run.machine.keyboard.WaitAnyKey();

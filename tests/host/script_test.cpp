@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 namespace kelvara {
@@ -119,6 +120,28 @@ TEST(ScriptTest, KeysAreTypedAsOnAUsKeyboard) {
   }
   for (std::string_view unknown : {"", "xy", "f0", "f13", "alt+space", "ctrl+", "\x80", "\x01"}) {
     EXPECT_FALSE(KeyForName(unknown).has_value()) << unknown;
+  }
+}
+
+struct NameCase {
+  Key key;
+  std::optional<std::string> name;
+};
+
+TEST(ScriptKeyNameTest, TheWordThatTypesExactlyThisKey) {
+  const NameCase cases[] = {
+      {{'q', 16}, "q"},          {{'Q', 16}, "Q"},       {{'!', 2}, "!"},
+      {{'#', 4}, "#"},           {{' ', 57}, "space"},   {{13, 28}, "enter"},
+      {{27, 1}, "esc"},          {{8, 14}, "backspace"}, {{9, 15}, "tab"},
+      {{0, 72}, "up"},           {{0, 77}, "right"},     {{0, 59}, "f1"},
+      {{0, 88}, "f12"},          {{3, 46}, "ctrl+c"},    {{0, 45}, "alt+x"},
+      {{0, 120}, std::nullopt},   // Alt+1
+      {{'8', 72}, std::nullopt},  // the keypad's 8
+      {{10, 28}, std::nullopt},   // Ctrl+Enter
+  };
+  for (const NameCase& c : cases) {
+    EXPECT_EQ(ScriptKeyName(c.key), c.name)
+        << "character " << int{c.key.character} << " scan " << int{c.key.scan};
   }
 }
 

@@ -13,28 +13,6 @@
 namespace kelvara {
 namespace {
 
-struct NameCase {
-  Key key;
-  std::optional<std::string> name;
-};
-
-TEST(ScriptKeyNameTest, TheWordThatTypesExactlyThisKey) {
-  const NameCase cases[] = {
-      {{'q', 16}, "q"},          {{'Q', 16}, "Q"},       {{'!', 2}, "!"},
-      {{'#', 4}, "#"},           {{' ', 57}, "space"},   {{13, 28}, "enter"},
-      {{27, 1}, "esc"},          {{8, 14}, "backspace"}, {{9, 15}, "tab"},
-      {{0, 72}, "up"},           {{0, 77}, "right"},     {{0, 59}, "f1"},
-      {{0, 88}, "f12"},          {{3, 46}, "ctrl+c"},    {{0, 45}, "alt+x"},
-      {{0, 120}, std::nullopt},   // Alt+1
-      {{'8', 72}, std::nullopt},  // the keypad's 8
-      {{10, 28}, std::nullopt},   // Ctrl+Enter
-  };
-  for (const NameCase& c : cases) {
-    EXPECT_EQ(ScriptKeyName(c.key), c.name)
-        << "character " << int{c.key.character} << " scan " << int{c.key.scan};
-  }
-}
-
 class ScriptRecorderTest : public testing::Test {
  protected:
   std::string path_ = (std::filesystem::temp_directory_path() /

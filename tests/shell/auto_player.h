@@ -13,6 +13,7 @@
 #include "board/geometry.h"
 #include "rules/capture_scan.h"
 #include "shell/core/game.h"
+#include "support/keys.h"
 
 namespace kelvara::test {
 
@@ -88,19 +89,19 @@ class AutoPlayer {
 
   void Steer(Game& game, CellChoice move) {
     const KeyCursor& cursor = game.key_cursor;
-    Key key{32, 57};
+    const char* key = "space";
     if (cursor.column < move.column) {
-      key = {0, 77};
+      key = "right";
     } else if (cursor.column > move.column) {
-      key = {0, 75};
+      key = "left";
     } else if (cursor.row < move.row) {
-      key = {0, 80};
+      key = "down";
     } else if (cursor.row > move.row) {
-      key = {0, 72};
+      key = "up";
     } else {
       ++moves;
     }
-    game.machine.keyboard.Push(key);
+    game.machine.keyboard.Push(KeyFor(key));
   }
 
   void RecordStart(const Game& game) {

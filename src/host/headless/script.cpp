@@ -5,24 +5,10 @@
 #include <charconv>
 
 #include "device/screen.h"
+#include "host/pc_keys.h"
 
 namespace kelvara {
 namespace {
-
-// The rows of a US keyboard as set-1 scan codes see them: the first scan code of each row,
-// its keys unshifted, and the same keys with shift.
-struct KeyRow {
-  uint8_t first_scan;
-  std::string_view plain;
-  std::string_view shifted;
-};
-
-constexpr std::array<KeyRow, 4> kKeyRows = {{
-    {2, "1234567890-=", "!@#$%^&*()_+"},
-    {16, "qwertyuiop[]", "QWERTYUIOP{}"},
-    {30, "asdfghjkl;'`", "ASDFGHJKL:\"~"},
-    {43, "\\zxcvbnm,./", "|ZXCVBNM<>?"},
-}};
 
 struct NamedKey {
   std::string_view name;
@@ -40,17 +26,17 @@ constexpr std::array<NamedKey, 27> kNamedKeys = {{
     {"f10", {0, 68}},       {"f11", {0, 87}},    {"f12", {0, 88}},
 }};
 
+// A character as typed on a US keyboard (shift for capitals and symbols).
 std::optional<Key> PrintableKey(char character) {
-  for (const KeyRow& row : kKeyRows) {
-    for (std::string_view keys : {row.plain, row.shifted}) {
-      const std::size_t at = keys.find(character);
-      if (at != std::string_view::npos) {
-        return Key{static_cast<uint8_t>(character), static_cast<uint8_t>(row.first_scan + at)};
-      }
-    }
-  }
   if (character == ' ') return Key{' ', 57};
-  return std::nullopt;
+  const int scan = PrintedScanCode(character);
+  if (scan == 0) return std::nullopt;
+  return Key{static_cast<uint8_t>(character), static_cast<uint8_t>(scan)};
+}
+
+bool Types(std::string_view name, Key key) {
+  const std::optional<Key> typed = KeyForName(name);
+  return typed && typed->character == key.character && typed->scan == key.scan;
 }
 
 std::string Lower(std::string_view text) {
@@ -205,6 +191,27 @@ std::optional<Key> KeyForName(std::string_view name) {
     if (!key || character == ' ') return std::nullopt;
     if (prefix == "alt+") return Key{0, key->scan};
     return Key{static_cast<uint8_t>(character & 31), key->scan};
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> ScriptKeyName(Key key) {
+  std::vector<std::string> candidates;
+  candidates.reserve(kNamedKeys.size() + 26);
+  for (const NamedKey& named : kNamedKeys) candidates.emplace_back(named.name);
+  if (key.character > ' ' && key.character < 127) {
+    candidates.emplace_back(1, static_cast<char>(key.character));
+  }
+  if (key.character >= 1 && key.character <= 26) {
+    candidates.push_back(std::string("ctrl+") + static_cast<char>('a' + key.character - 1));
+  }
+  if (key.character == 0) {
+    for (char letter = 'a'; letter <= 'z'; ++letter) {
+      if (LetterScanCode(letter) == key.scan) candidates.push_back(std::string("alt+") + letter);
+    }
+  }
+  for (const std::string& name : candidates) {
+    if (Types(name, key)) return name;
   }
   return std::nullopt;
 }

@@ -45,4 +45,8 @@ class ScriptError : public std::runtime_error {
 // home, end, pgup, pgdn, ins, del, f1..f12), or alt+X / ctrl+X for a printable character X.
 [[nodiscard]] std::optional<Key> KeyForName(std::string_view name);
 
+// The script's word for a key (`q`, `Q`, `space`, `ctrl+c`, `alt+x`, `f1`): the name that
+// KeyForName turns into exactly this key, or empty when there is none.
+[[nodiscard]] std::optional<std::string> ScriptKeyName(Key key);
+
 }  // namespace kelvara

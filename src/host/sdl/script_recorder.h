@@ -12,10 +12,6 @@
 
 namespace kelvara {
 
-// The script's word for a key (`q`, `Q`, `space`, `ctrl+c`, `alt+x`, `f1`), or empty when
-// the script language has no word that types exactly this key.
-[[nodiscard]] std::optional<std::string> ScriptKeyName(Key key);
-
 // "HH:MM:SS" of seconds since midnight.
 [[nodiscard]] std::string FormatTimeOfDay(int seconds);
 
