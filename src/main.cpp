@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <charconv>
 #include <cstring>
 #include <exception>
 #include <filesystem>
@@ -23,6 +24,7 @@
 
 #include "device/machine.h"
 #include "host/headless/headless_host.h"
+#include "host/tone_synth.h"
 #include "shell/core/game.h"
 #include "shell/state_loop.h"
 #ifdef KELVARA_HAVE_SDL
@@ -36,7 +38,8 @@ constexpr int kUsageError = 2;
 constexpr int kRunError = 1;
 
 constexpr std::string_view kHelp =
-    R"(Usage: kelvara [--no-mouse] [--time HH:MM:SS] [--save-dir DIR] [--record FILE]
+    R"(Usage: kelvara [--no-mouse] [--time HH:MM:SS] [--volume 0..100] [--save-dir DIR]
+               [--record FILE]
        kelvara --headless [--no-mouse] [--time HH:MM:SS] [--save-dir DIR]
                           [--script FILE|-] [--trace FILE|-] [--dump FILE]
                           [--screenshot FILE.png]
@@ -55,6 +58,7 @@ Both:
   --version             show the version and exit
 
 Window:
+  --volume 0..100       loudness of the tones (default 68; 0 is silent, 100 the loudest)
   --record FILE         write what is typed and clicked as a headless script
 
 Headless:
@@ -82,6 +86,7 @@ struct CommandLine {
   bool mouse = true;
   std::optional<int> time_of_day_seconds;
   std::filesystem::path save_dir;  // empty: the current directory
+  std::optional<int> volume;
   std::string record;
   std::string script;
   std::string trace;
@@ -97,6 +102,7 @@ enum OptionCode : int {
   kNoMouseOption,
   kTimeOption,
   kSaveDirOption,
+  kVolumeOption,
   kRecordOption,
   kScriptOption,
   kTraceOption,
@@ -111,6 +117,7 @@ constexpr std::array kOptions{
     option{"no-mouse", no_argument, nullptr, kNoMouseOption},
     option{"time", required_argument, nullptr, kTimeOption},
     option{"save-dir", required_argument, nullptr, kSaveDirOption},
+    option{"volume", required_argument, nullptr, kVolumeOption},
     option{"record", required_argument, nullptr, kRecordOption},
     option{"script", required_argument, nullptr, kScriptOption},
     option{"trace", required_argument, nullptr, kTraceOption},
@@ -154,6 +161,16 @@ std::string FileName(std::string_view option, const char* value) {
   return value;
 }
 
+std::optional<int> ParseVolume(std::string_view text) {
+  int volume = 0;
+  const auto result = std::from_chars(text.data(), text.data() + text.size(), volume);
+  if (text.empty() || result.ec != std::errc() || result.ptr != text.data() + text.size() ||
+      volume < kMinVolume || volume > kMaxVolume) {
+    return std::nullopt;
+  }
+  return volume;
+}
+
 void TakeOption(CommandLine& line, int code, const char* value) {
   switch (code) {
     case kHelpOption:
@@ -177,6 +194,14 @@ void TakeOption(CommandLine& line, int code, const char* value) {
     case kSaveDirOption:
       if (*value == '\0') throw UsageError("--save-dir needs a folder name");
       line.save_dir = std::string_view(value) == "@data" ? UserDataFolder() : value;
+      break;
+    case kVolumeOption:
+      line.volume = ParseVolume(value);
+      if (!line.volume) {
+        throw UsageError("--volume needs a whole number from " + std::to_string(kMinVolume) +
+                         " to " + std::to_string(kMaxVolume) + ", not \"" + std::string(value) +
+                         "\"");
+      }
       break;
     case kRecordOption:
       line.record = FileName("--record", value);
@@ -212,6 +237,9 @@ void TakeOption(CommandLine& line, int code, const char* value) {
 void Check(const CommandLine& line) {
   if (line.headless && !line.record.empty()) {
     throw UsageError("--record is for the window; it does not go with --headless");
+  }
+  if (line.headless && line.volume) {
+    throw UsageError("--volume is for the window; it does not go with --headless");
   }
   if (line.headless) return;
   for (const auto& [option, value] :
@@ -288,7 +316,8 @@ int RunWindow(const CommandLine& line) {
 #ifdef KELVARA_HAVE_SDL
   std::unique_ptr<Host> host;
   try {
-    host = MakeSdlHost({line.mouse, line.time_of_day_seconds, line.record});
+    host = MakeSdlHost(
+        {line.mouse, line.time_of_day_seconds, line.record, line.volume.value_or(kDefaultVolume)});
   } catch (const RecordFileError& error) {
     std::cerr << "kelvara: " << error.what() << '\n';
     return kUsageError;

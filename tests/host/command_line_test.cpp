@@ -66,6 +66,12 @@ TEST_F(CommandLineTest, BadOptionsAreOneLineErrorsWithStatusTwo) {
       {"--headless --script missing.txt", "cannot read missing.txt"},
       {"--headless --trace no/such/dir/trace.txt", "cannot write no/such/dir/trace.txt"},
       {"--headless --record input.txt", "--record is for the window"},
+      {"--headless --volume 50", "--volume is for the window"},
+      {"--volume 101", "--volume needs a whole number from 0 to 100, not \"101\""},
+      {"--volume -1", "--volume needs a whole number from 0 to 100"},
+      {"--volume loud", "--volume needs a whole number from 0 to 100"},
+      {"--volume 5x", "--volume needs a whole number from 0 to 100"},
+      {"--volume=", "--volume needs a whole number from 0 to 100, not \"\""},
       {"--record no/such/dir/input.txt", "cannot write no/such/dir/input.txt"},
       {"--script input.txt", "--script needs --headless"},
       {"--screenshot x.png", "--screenshot needs --headless"},
@@ -97,8 +103,9 @@ TEST_F(CommandLineTest, AMalformedScriptLineStopsTheRunBeforeItStarts) {
 TEST_F(CommandLineTest, HelpListsEveryOptionOfBothHostsAndVersionTheVersion) {
   const Result help = Run("--help");
   EXPECT_EQ(help.status, 0);
-  for (const char* option : {"--headless", "--no-mouse", "--time", "--record", "--script",
-                             "--trace", "--dump", "--screenshot", "--help", "--version"}) {
+  for (const char* option :
+       {"--headless", "--no-mouse", "--time", "--volume", "--record", "--script", "--trace",
+        "--dump", "--screenshot", "--help", "--version"}) {
     EXPECT_NE(help.out.find(option), std::string::npos) << option;
   }
   const Result version = Run("--version");

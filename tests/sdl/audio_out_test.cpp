@@ -11,6 +11,8 @@
 #include <thread>
 #include <vector>
 
+#include "host/tone_synth.h"
+
 namespace kelvara {
 namespace {
 
@@ -45,7 +47,7 @@ TEST(AudioOutTest, SleepsInSilenceAndWakesWholeForTheNextTone) {
   setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
   const auto start = AudioOut::Clock::now();
   {
-    AudioOut audio(start);
+    AudioOut audio(start, VolumeAmplitude(kDefaultVolume));
     ASSERT_TRUE(audio.SleepTick().has_value());
     audio.Idle(*audio.SleepTick() - 1);
     EXPECT_TRUE(audio.SleepTick().has_value()) << "asleep before its time";
@@ -68,7 +70,7 @@ TEST(AudioOutTest, WithoutAnOutputPlaysSilentlyAndSaysSoOnce) {
   setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
   testing::internal::CaptureStderr();
   {
-    AudioOut audio(AudioOut::Clock::now());
+    AudioOut audio(AudioOut::Clock::now(), VolumeAmplitude(kDefaultVolume));
     EXPECT_FALSE(audio.SleepTick().has_value());
     audio.Add(Note{0, 1, 1, 300});
     audio.OnDeviceAdded();
@@ -78,6 +80,19 @@ TEST(AudioOutTest, WithoutAnOutputPlaysSilentlyAndSaysSoOnce) {
   unsetenv("SDL_AUDIODRIVER");
   EXPECT_EQ(said.rfind("kelvara: no sound: ", 0), 0U) << said;
   EXPECT_EQ(said.find('\n'), said.size() - 1) << said;
+}
+
+TEST(AudioOutTest, AtVolumeZeroNoOutputIsOpenedAndNothingIsSaid) {
+  setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+  testing::internal::CaptureStderr();
+  {
+    AudioOut audio(AudioOut::Clock::now(), VolumeAmplitude(0));
+    EXPECT_FALSE(audio.SleepTick().has_value());
+    audio.Add(Note{0, 1, 1, 300});
+  }
+  const std::string said = testing::internal::GetCapturedStderr();
+  unsetenv("SDL_AUDIODRIVER");
+  EXPECT_EQ(said, "");
 }
 
 }  // namespace

@@ -29,6 +29,7 @@
 #include <thread>
 #include <vector>
 
+#include "host/tone_synth.h"
 #include "x_window.h"
 
 extern char** environ;
@@ -204,19 +205,24 @@ struct CellPosition {
 };
 
 // An Empty cell where Red captures: some direction runs over White pieces to a Red one.
-std::optional<CellPosition> LegalRedMove(const Grid& grid) {
+bool RedCaptures(const Grid& grid, int column, int row) {
+  for (int dx = -1; dx <= 1; ++dx) {
+    for (int dy = -1; dy <= 1; ++dy) {
+      if (dx == 0 && dy == 0) continue;
+      int step = 1;
+      while (grid.At(column + step * dx, row + step * dy) == Cell::kWhite) ++step;
+      if (step > 1 && grid.At(column + step * dx, row + step * dy) == Cell::kRed) return true;
+    }
+  }
+  return false;
+}
+
+// The first empty cell where a red piece captures, or with captures false, captures nothing.
+std::optional<CellPosition> RedMove(const Grid& grid, bool captures = true) {
   for (int column = 1; column <= 23; ++column) {
     for (int row = 1; row <= 14; ++row) {
-      if (grid.At(column, row) != Cell::kEmpty) continue;
-      for (int dx = -1; dx <= 1; ++dx) {
-        for (int dy = -1; dy <= 1; ++dy) {
-          if (dx == 0 && dy == 0) continue;
-          int step = 1;
-          while (grid.At(column + step * dx, row + step * dy) == Cell::kWhite) ++step;
-          if (step > 1 && grid.At(column + step * dx, row + step * dy) == Cell::kRed) {
-            return CellPosition{column, row};
-          }
-        }
+      if (grid.At(column, row) == Cell::kEmpty && RedCaptures(grid, column, row) == captures) {
+        return CellPosition{column, row};
       }
     }
   }
@@ -234,8 +240,10 @@ std::optional<CellPosition> FindCell(const Grid& grid, Cell wanted) {
 
 // A run of sound between stretches of silence in the audio SDL's file output wrote.
 struct Burst {
-  double seconds = 0;  // length
+  double start_seconds = 0;  // from the start of the run of audio it is in
+  double seconds = 0;        // length
   double frequency_hz = 0;
+  int peak = 0;
 };
 
 std::vector<Burst> Bursts(const std::vector<int16_t>& samples) {
@@ -251,9 +259,11 @@ std::vector<Burst> Bursts(const std::vector<int16_t>& samples) {
     std::size_t last = i;
     std::vector<std::size_t> changes;
     int sign = samples[i] > 0 ? 1 : -1;
+    int peak = 0;
     for (; i < samples.size() && i - last <= kGap; ++i) {
       if (samples[i] == 0) continue;
       last = i;
+      peak = std::max(peak, std::abs(int{samples[i]}));
       const int now = samples[i] > 0 ? 1 : -1;
       if (now != sign) changes.push_back(i);
       sign = now;
@@ -261,7 +271,9 @@ std::vector<Burst> Bursts(const std::vector<int16_t>& samples) {
     // The wave starts on a rising edge, so its start counts as a change of sign too.
     changes.insert(changes.begin(), first);
     Burst burst;
+    burst.start_seconds = static_cast<double>(first) / kSampleRate;
     burst.seconds = static_cast<double>(last - first + 1) / kSampleRate;
+    burst.peak = peak;
     if (changes.size() >= 2) {
       const double spacing =
           static_cast<double>(changes.back() - changes.front()) / (changes.size() - 1);
@@ -326,7 +338,7 @@ class WindowTest : public testing::Test {
     return Output("DISPLAY=" + display_ + " " + command + " 2>/dev/null");
   }
 
-  void StartGame(const std::string& time, bool mouse) {
+  void StartGame(const std::string& time, bool mouse, const std::string& volume = "") {
     time_ = time;
     mouse_ = mouse;
     // The pointer waits outside the window, so that it moves the driver's only when told.
@@ -334,6 +346,7 @@ class WindowTest : public testing::Test {
     std::vector<std::string> argv = {KELVARA_BINARY, "--time", time, "--record",
                                      (work_ / "record.txt").string()};
     if (!mouse) argv.emplace_back("--no-mouse");
+    if (!volume.empty()) argv.insert(argv.end(), {"--volume", volume});
     game_ = std::make_unique<Process>(
         argv,
         std::vector<std::string>{"DISPLAY=" + display_, "SDL_VIDEODRIVER=x11",
@@ -500,6 +513,15 @@ class WindowTest : public testing::Test {
     return samples;
   }
 
+  // Every tone stands at the height of the volume it was played at.
+  static void ExpectPeak(const std::vector<Burst>& bursts, int volume) {
+    ASSERT_FALSE(bursts.empty());
+    const double expected = VolumeAmplitude(volume) * 32767;
+    for (const Burst& burst : bursts) {
+      EXPECT_NEAR(burst.peak, expected, expected * 0.05) << "at " << burst.start_seconds << " s";
+    }
+  }
+
   void ExpectClosingEndsTheGame() {
     CloseWindow();
     EXPECT_EQ(game_->Wait(seconds(10)), 0) << ReadFile(work_ / "game.log");
@@ -531,13 +553,18 @@ TEST_F(WindowTest, PlaysWithTheMouseAndSoundsItsTones) {
   // A click on a piece is refused with the bell; a click on a cell that captures is played.
   const Grid grid = ReadGrid(turn.dump);
   const std::optional<CellPosition> red = FindCell(grid, Cell::kRed);
-  const std::optional<CellPosition> legal = LegalRedMove(grid);
-  ASSERT_TRUE(red && legal);
+  const std::optional<CellPosition> legal = RedMove(grid);
+  const std::optional<CellPosition> capturing_nothing = RedMove(grid, false);
+  ASSERT_TRUE(red && legal && capturing_nothing);
   ClickCell(*red);
   ExpectWindowShows(Headless(Recorded(2)).picture, "refused");
   if (HasFatalFailure()) return;
+  // A placement that captures nothing is taken back with two bells.
+  ClickCell(*capturing_nothing);
+  ExpectWindowShows(Headless(Recorded(3)).picture, "taken_back");
+  if (HasFatalFailure()) return;
   ClickCell(*legal);
-  turn = Headless(Recorded(3));
+  turn = Headless(Recorded(4));
   EXPECT_NE(ReadGrid(turn.dump).At(legal->column, legal->row), Cell::kEmpty);
   ExpectWindowShows(turn.picture, "after_the_move");
   if (HasFatalFailure()) return;
@@ -548,17 +575,27 @@ TEST_F(WindowTest, PlaysWithTheMouseAndSoundsItsTones) {
 
   // Tone lengths are whole 22nds of a tick.
   const std::vector<Burst> bursts = Bursts(Audio());
+  ExpectPeak(bursts, kDefaultVolume);
   EXPECT_GE(CountBursts(bursts, 100, 4 / 22.0), 16) << "the title's and the toss's clicks";
   // The toss's end tone waits for the last click to end, not for the next tick: the two sound
   // as one.
   EXPECT_GE(CountBursts(bursts, 0, (4 + 11) / 22.0), 1) << "the last click and the toss's end";
-  EXPECT_GE(CountBursts(bursts, 896, 0.125 / kSecondsPerTick), 1) << "the bell";
+  // The refused piece's bell, and the taken-back placement's two bells: two beeps, each as long
+  // as one, with a short silence between them.
+  EXPECT_EQ(CountBursts(bursts, kBellHz, kBellTicks), 3) << "the bells";
+  const auto two_bells = std::adjacent_find(bursts.begin(), bursts.end(), [](auto a, auto b) {
+    return CountBursts({a, b}, kBellHz, kBellTicks) == 2;
+  });
+  ASSERT_NE(two_bells, bursts.end()) << "no two bells in a row";
+  // The output is put back on the clock in silences, by up to two of its 5 ms buffers.
+  EXPECT_NEAR((two_bells + 1)->start_seconds - two_bells->start_seconds,
+              (kBellTicks + kBellGapTicks) * kSecondsPerTick, 0.010);
   EXPECT_GE(CountBursts(bursts, 300, 7 / 22.0), 1) << "a flip";
   EXPECT_GE(CountBursts(bursts, 400, 11 / 22.0), 1) << "the placement's end";
 }
 
 TEST_F(WindowTest, PlaysWithTheKeyboardCursor) {
-  StartGame("21:15:00", false);
+  StartGame("21:15:00", false, "100");
   ExpectWindowShows(Headless("").picture, "coin_prompt");
   if (HasFatalFailure()) return;
 
@@ -572,7 +609,7 @@ TEST_F(WindowTest, PlaysWithTheKeyboardCursor) {
   if (HasFatalFailure()) return;
 
   // From cell (2, 1) to a cell that captures, then the space bar.
-  const std::optional<CellPosition> legal = LegalRedMove(ReadGrid(turn.dump));
+  const std::optional<CellPosition> legal = RedMove(ReadGrid(turn.dump));
   ASSERT_TRUE(legal);
   std::string keys;
   int inputs = 2;
@@ -586,6 +623,7 @@ TEST_F(WindowTest, PlaysWithTheKeyboardCursor) {
   if (HasFatalFailure()) return;
 
   ExpectClosingEndsTheGame();
+  ExpectPeak(Bursts(Audio()), 100);
 }
 
 // Without a display SDL would fall back to drawing off the screen: a game nobody can see.

@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "host/sdl/quiet_stderr.h"
-#include "host/sdl/tone_synth.h"
+#include "host/tone_synth.h"
 
 namespace kelvara {
 namespace {
@@ -28,7 +28,8 @@ constexpr auto kCloseTimeout = std::chrono::milliseconds(500);
 // What the audio thread and the game share. It outlives the AudioOut when an output will not
 // close, because that output's thread may still call back into it.
 struct AudioOut::Shared {
-  explicit Shared(Clock::time_point start_time) : start(start_time) {}
+  Shared(Clock::time_point start_time, double amplitude_value)
+      : start(start_time), amplitude(amplitude_value) {}
 
   static void Callback(void* userdata, Uint8* stream, int length) {
     auto* shared = static_cast<Shared*>(userdata);
@@ -42,12 +43,15 @@ struct AudioOut::Shared {
   }
 
   Clock::time_point start;
+  double amplitude;
   std::mutex mutex;
-  ToneSynth synth{kSampleRate};
+  ToneSynth synth{kSampleRate, amplitude};
   SampleClock clock{kSampleRate, kDelayTicks};
 };
 
-AudioOut::AudioOut(Clock::time_point start) : shared_(std::make_unique<Shared>(start)) {
+AudioOut::AudioOut(Clock::time_point start, double amplitude)
+    : shared_(std::make_unique<Shared>(start, amplitude)) {
+  if (!(amplitude > 0)) return;
   int failed = 0;
   {
     const QuietStandardError quiet;
@@ -108,7 +112,7 @@ void AudioOut::Open() {
   {
     std::lock_guard lock(shared_->mutex);
     shared_->clock.Restart();
-    shared_->synth = ToneSynth(kSampleRate);
+    shared_->synth = ToneSynth(kSampleRate, shared_->amplitude);
   }
   {
     const QuietStandardError quiet;

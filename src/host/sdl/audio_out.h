@@ -19,8 +19,9 @@ class AudioOut {
  public:
   using Clock = std::chrono::steady_clock;
 
-  // start is the moment of tick 0.
-  explicit AudioOut(Clock::time_point start);
+  // start is the moment of tick 0; amplitude the tones' height (VolumeAmplitude). At 0 no
+  // output is opened at all.
+  AudioOut(Clock::time_point start, double amplitude);
   // The tick clock started again at this moment.
   void Restart(Clock::time_point start);
   ~AudioOut();

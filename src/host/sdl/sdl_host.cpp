@@ -24,9 +24,6 @@ constexpr int kSecondsPerDay = 86400;
 // Presents at most this often, so that a fast mouse does not make the window redraw at
 // the mouse's own rate.
 constexpr auto kPresentInterval = std::chrono::milliseconds(16);
-// The bell: the tone a PC's BIOS beeped with (divisor 1331), for an eighth of a second.
-constexpr int kBellHz = 896;
-constexpr double kBellTicks = 0.125 * kTicksPerSecond;
 
 int LocalTimeOfDay() {
   const std::time_t now = std::time(nullptr);
@@ -53,7 +50,7 @@ class SdlHost final : public Host {
         mouse_(options.mouse),
         start_time_of_day_(options.time_of_day_seconds.value_or(LocalTimeOfDay())),
         recorder_(MakeRecorder(options, start_time_of_day_)),
-        audio_(start_) {
+        audio_(start_, VolumeAmplitude(options.volume)) {
     // Keys come as key presses only: an input method left running could swallow them.
     SDL_StopTextInput();
   }
@@ -85,10 +82,7 @@ class SdlHost final : public Host {
   void WaitForTime(double tick_time) override;
 
   void OnNote(const Note& note) override { audio_.Add(note); }
-  void OnBell() override {
-    const double now = TickTime();
-    audio_.Add(Note{now, now + kBellTicks, now + kBellTicks, kBellHz});
-  }
+  void OnBell() override { audio_.Add(bells_.Ring(TickTime())); }
 
  private:
   [[nodiscard]] Clock::time_point TimeOfTick(double tick) const {
@@ -113,6 +107,7 @@ class SdlHost final : public Host {
   std::optional<ScriptRecorder> recorder_;
   Window window_;
   AudioOut audio_;
+  BellTimeline bells_;
   Machine* machine_ = nullptr;
 
   bool dirty_ = true;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "device/host.h"
+#include "host/tone_synth.h"
 
 namespace kelvara {
 
@@ -14,6 +15,7 @@ struct SdlHostOptions {
   bool mouse = true;
   std::optional<int> time_of_day_seconds;  // the real time of day when unset
   std::string record_file;                 // write a headless script of the input when set
+  int volume = kDefaultVolume;             // kMinVolume (silent) .. kMaxVolume
 };
 
 // The --record file cannot be written: said before any window opens.

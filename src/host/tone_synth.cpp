@@ -1,4 +1,4 @@
-#include "host/sdl/tone_synth.h"
+#include "host/tone_synth.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,8 +6,8 @@
 namespace kelvara {
 namespace {
 
-// A quarter of full scale: clearly heard beside other programs, never shrill.
-constexpr double kAmplitude = 0.25 * 32767;
+// The height at the loudest setting: a quarter of full scale.
+constexpr double kLoudestAmplitude = 0.25;
 // Rise and fall of each tone, short against the game's shortest tone of about 5 ms.
 constexpr double kEdgeSeconds = 0.0005;
 // Drift beyond which the output is put back on the clock even in the middle of a tone.
@@ -37,6 +37,22 @@ double SquareSample(double phase, double dt) {
 }
 
 }  // namespace
+
+double VolumeAmplitude(int volume) {
+  const double setting =
+      static_cast<double>(std::clamp(volume, kMinVolume, kMaxVolume)) / kMaxVolume;
+  return kLoudestAmplitude * setting * setting * setting;
+}
+
+Note BellTimeline::Ring(double now_ticks) {
+  Note bell;
+  bell.frequency_hz = kBellHz;
+  bell.start_ticks = std::max(now_ticks, free_from_ticks_);
+  bell.sound_end_ticks = bell.start_ticks + kBellTicks;
+  bell.end_ticks = bell.sound_end_ticks + kBellGapTicks;
+  free_from_ticks_ = bell.end_ticks;
+  return bell;
+}
 
 void ToneSynth::Add(const Note& note) {
   if (note.frequency_hz <= 0 || note.sound_end_ticks <= note.start_ticks) return;
@@ -72,7 +88,7 @@ void ToneSynth::RenderNote(const Note& note, int16_t* samples, int count, double
     const double envelope =
         std::min({1.0, seconds / kEdgeSeconds, (length_seconds - seconds) / kEdgeSeconds});
     samples[i] = static_cast<int16_t>(
-        std::lround(kAmplitude * std::max(0.0, envelope) * SquareSample(phase, dt)));
+        std::lround(amplitude_ * std::max(0.0, envelope) * SquareSample(phase, dt)));
   }
 }
 

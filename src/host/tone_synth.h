@@ -1,20 +1,53 @@
-// The speaker's note timeline turned into samples: a square wave with band-limited edges and
-// a short rise and fall, so that the tones sound like the speaker without its harsh aliasing
-// or clicks. Each sample is worked out from the tick time it stands for, so the wave never
-// depends on how the output happened to be cut into buffers.
+// The speaker as every host with a sound output plays it: the loudness setting, the console
+// bell's shape, and the note timeline turned into samples (a square wave with band-limited
+// edges and a short rise and fall, so that the tones sound like the speaker without its harsh
+// aliasing or clicks). Each sample is worked out from the tick time it stands for, so the wave
+// never depends on how the output happened to be cut into buffers.
 #pragma once
 
 #include <cstdint>
 #include <deque>
+#include <limits>
 #include <optional>
 
 #include "device/host.h"
 
 namespace kelvara {
 
+// The player's loudness setting: 0 is silent, 100 the loudest. The default sits beside the
+// sounds of other desktop programs rather than above them.
+inline constexpr int kMinVolume = 0;
+inline constexpr int kMaxVolume = 100;
+inline constexpr int kDefaultVolume = 68;
+
+// The square wave's height for a volume, as a fraction of full scale (a square wave's RMS
+// level equals its height): 0.25 at 100 (-12 dBFS), and falling with the cube of the setting,
+// which the ear hears as even steps: about -22 dBFS at the default, -30 dBFS at 50.
+[[nodiscard]] double VolumeAmplitude(int volume);
+
+// The console bell: the tone a PC's BIOS beeped with (divisor 1331) for an eighth of a second.
+inline constexpr int kBellHz = 896;
+inline constexpr double kBellTicks = 0.125 * kTicksPerSecond;
+// The silence between two bells rung in a row.
+inline constexpr double kBellGapTicks = 0.0625 * kTicksPerSecond;
+
+// Places the bells on the timeline. The game rings a bell and goes on at once (its waits do
+// not count the bell), so two bells rung in a row would sound as one: a bell rung while the
+// one before it still sounds waits for it and a short silence, and each is as long as one.
+class BellTimeline {
+ public:
+  // The note of a bell rung at now_ticks.
+  [[nodiscard]] Note Ring(double now_ticks);
+
+ private:
+  double free_from_ticks_ = std::numeric_limits<double>::lowest();
+};
+
 class ToneSynth {
  public:
-  explicit ToneSynth(int sample_rate) : sample_rate_(sample_rate) {}
+  // amplitude: the square wave's height as a fraction of full scale (VolumeAmplitude).
+  ToneSynth(int sample_rate, double amplitude)
+      : sample_rate_(sample_rate), amplitude_(amplitude * 32767) {}
 
   // Notes may come in any order; where two overlap, the later start sounds (one speaker).
   void Add(const Note& note);
@@ -31,6 +64,7 @@ class ToneSynth {
                   double ticks_per_sample) const;
 
   int sample_rate_;
+  double amplitude_;        // in sample units
   std::deque<Note> notes_;  // in order of start
 };
 

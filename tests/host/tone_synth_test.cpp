@@ -1,4 +1,4 @@
-#include "host/sdl/tone_synth.h"
+#include "host/tone_synth.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +12,9 @@ namespace {
 
 constexpr int kRate = 48000;
 constexpr double kTicksPerSample = kTicksPerSecond / kRate;
+
+// At the loudest setting, so that every sample's height is easy to tell from silence.
+ToneSynth Synth() { return ToneSynth(kRate, VolumeAmplitude(kMaxVolume)); }
 
 Note Tone(double start, double length, int hz) {
   return Note{start, start + length, start + length, hz};
@@ -57,7 +60,7 @@ Sound Measure(const std::vector<int16_t>& samples) {
 
 TEST(ToneSynthTest, PlaysEachToneAtItsPitchAndForItsLength) {
   for (int hz : {100, 200, 300, 400, 896, 1000}) {
-    ToneSynth synth(kRate);
+    ToneSynth synth = Synth();
     synth.Add(Tone(10.0, 9.0, hz));  // about half a second, from 10 ticks
     const Sound sound = Measure(Render(synth, 9.0, kRate));
     EXPECT_NEAR(sound.frequency_hz, hz, hz * 0.002) << hz;
@@ -67,7 +70,7 @@ TEST(ToneSynthTest, PlaysEachToneAtItsPitchAndForItsLength) {
 }
 
 TEST(ToneSynthTest, ModerateVolumeWithSoftEdges) {
-  ToneSynth synth(kRate);
+  ToneSynth synth = Synth();
   synth.Add(Tone(1.0, 0.5, 300));
   const std::vector<int16_t> samples = Render(synth, 0.0, kRate / 10);
   const Sound sound = Measure(samples);
@@ -81,7 +84,7 @@ TEST(ToneSynthTest, ModerateVolumeWithSoftEdges) {
 // The naive square wave's edges fall between samples and alias into a rough buzz; softened
 // edges stay inside the range of a plain wave and take at least two samples to cross.
 TEST(ToneSynthTest, EdgesAreBandLimited) {
-  ToneSynth synth(kRate);
+  ToneSynth synth = Synth();
   synth.Add(Tone(0.0, 18.0, 1000));
   const std::vector<int16_t> samples = Render(synth, 1.0, kRate / 2);
   const Sound sound = Measure(samples);
@@ -94,8 +97,8 @@ TEST(ToneSynthTest, EdgesAreBandLimited) {
 }
 
 TEST(ToneSynthTest, SamplesDoNotDependOnHowTheOutputCutsBuffers) {
-  ToneSynth whole(kRate);
-  ToneSynth pieces(kRate);
+  ToneSynth whole = Synth();
+  ToneSynth pieces = Synth();
   for (ToneSynth* synth : {&whole, &pieces}) {
     synth->Add(Tone(0.3, 0.2, 100));
     synth->Add(Tone(0.6, 0.3, 300));
@@ -104,7 +107,7 @@ TEST(ToneSynthTest, SamplesDoNotDependOnHowTheOutputCutsBuffers) {
 }
 
 TEST(ToneSynthTest, ALaterToneTakesOverTheSpeaker) {
-  ToneSynth synth(kRate);
+  ToneSynth synth = Synth();
   synth.Add(Tone(0.0, 10.0, 896));  // a bell
   synth.Add(Tone(2.0, 1.0, 100));
   const auto at = [](double tick) { return static_cast<int>(tick / kTicksPerSample); };
@@ -116,7 +119,7 @@ TEST(ToneSynthTest, ALaterToneTakesOverTheSpeaker) {
 }
 
 TEST(ToneSynthTest, SilentAndFirstStart) {
-  ToneSynth synth(kRate);
+  ToneSynth synth = Synth();
   EXPECT_TRUE(synth.Silent(0, 100));
   EXPECT_FALSE(synth.FirstStart().has_value());
   synth.Add(Tone(5.0, 1.0, 300));
@@ -126,11 +129,67 @@ TEST(ToneSynthTest, SilentAndFirstStart) {
   EXPECT_EQ(synth.FirstStart(), 5.0);
 }
 
+// The level of a steady square wave, from the RMS of its samples.
+double LevelDbfs(const std::vector<int16_t>& samples) {
+  double sum = 0;
+  for (int16_t sample : samples) sum += static_cast<double>(sample) * sample;
+  return 10 * std::log10(sum / samples.size() / (32767.0 * 32767.0));
+}
+
+TEST(VolumeTest, TheLoudestIsTheOldLevelAndTheDefaultSitsBesideOtherDesktopSounds) {
+  struct Case {
+    int volume;
+    double dbfs;
+  };
+  for (const Case& c : {Case{kMaxVolume, -12.04}, Case{kDefaultVolume, -22.1}, Case{50, -30.1},
+                        Case{10, -72.0}, Case{250, -12.04}}) {
+    ToneSynth synth(kRate, VolumeAmplitude(c.volume));
+    synth.Add(Tone(0.0, 18.0, 300));
+    EXPECT_NEAR(LevelDbfs(Render(synth, 1.0, kRate / 2)), c.dbfs, 0.3) << c.volume;
+  }
+  for (int silent : {0, -5}) {
+    ToneSynth synth(kRate, VolumeAmplitude(silent));
+    synth.Add(Tone(0.0, 18.0, 300));
+    EXPECT_EQ(Measure(Render(synth, 1.0, kRate / 2)).first, -1) << silent;
+  }
+}
+
+// The game rings two bells for a refusal and goes on at once: a player must hear two beeps.
+TEST(BellTimelineTest, BellsRungInARowSoundOneAfterTheOtherWithASilenceBetween) {
+  BellTimeline bells;
+  const Note first = bells.Ring(10.0);
+  const Note second = bells.Ring(10.0);
+  const Note third = bells.Ring(10.5);  // while the second still sounds
+  for (const Note& bell : {first, second, third}) {
+    EXPECT_EQ(bell.frequency_hz, kBellHz);
+    EXPECT_DOUBLE_EQ(bell.sound_end_ticks - bell.start_ticks, kBellTicks);
+  }
+  EXPECT_DOUBLE_EQ(first.start_ticks, 10.0);
+  EXPECT_DOUBLE_EQ(second.start_ticks, first.sound_end_ticks + kBellGapTicks);
+  EXPECT_DOUBLE_EQ(third.start_ticks, second.sound_end_ticks + kBellGapTicks);
+  // A bell rung after the silence sounds at once.
+  EXPECT_DOUBLE_EQ(bells.Ring(third.end_ticks + 0.5).start_ticks, third.end_ticks + 0.5);
+
+  ToneSynth synth = Synth();
+  synth.Add(first);
+  synth.Add(second);
+  const auto at = [](double tick) { return static_cast<int>((tick - 9.0) / kTicksPerSample); };
+  const std::vector<int16_t> samples = Render(synth, 9.0, at(second.end_ticks + 1));
+  const Sound one = Measure({samples.begin(), samples.begin() + at(first.end_ticks)});
+  const Sound gap = Measure({samples.begin() + at(first.sound_end_ticks) + 1,
+                             samples.begin() + at(second.start_ticks) - 1});
+  const Sound two = Measure({samples.begin() + at(second.start_ticks), samples.end()});
+  EXPECT_NEAR(one.last - one.first, kBellTicks / kTicksPerSample, 2);
+  EXPECT_EQ(gap.first, -1) << "no silence between the bells";
+  EXPECT_NEAR(two.last - two.first, kBellTicks / kTicksPerSample, 2);
+  EXPECT_NEAR(two.frequency_hz, kBellHz, 2);
+}
+
 constexpr double kDelay = 0.1;
 
 TEST(SampleClockTest, FollowsTheClockBehindByTheDelay) {
   SampleClock clock(kRate, kDelay);
-  const ToneSynth silence(kRate);
+  const ToneSynth silence = Synth();
   EXPECT_DOUBLE_EQ(clock.NextBuffer(10.0, 240, silence), 10.0 - kDelay);
   // In silence each buffer stands where the clock says, whatever the output's pace.
   EXPECT_DOUBLE_EQ(clock.NextBuffer(10.3, 240, silence), 10.3 - kDelay);
@@ -138,7 +197,7 @@ TEST(SampleClockTest, FollowsTheClockBehindByTheDelay) {
 
 TEST(SampleClockTest, KeepsThePitchOfASoundingToneAgainstADriftingClock) {
   SampleClock clock(kRate, kDelay);
-  ToneSynth synth(kRate);
+  ToneSynth synth = Synth();
   synth.Add(Tone(9.0, 5.0, 300));
   const double first = clock.NextBuffer(10.0, 240, synth);
   const double buffer_ticks = 240 * kTicksPerSample;
@@ -150,7 +209,7 @@ TEST(SampleClockTest, KeepsThePitchOfASoundingToneAgainstADriftingClock) {
 
 TEST(SampleClockTest, ANewOutputStartsWithTheToneItWasOpenedFor) {
   SampleClock clock(kRate, kDelay);
-  ToneSynth synth(kRate);
+  ToneSynth synth = Synth();
   synth.Add(Tone(10.0, 0.2, 100));
   // Opening took a while: the clock is past the tone's start by now.
   EXPECT_DOUBLE_EQ(clock.NextBuffer(10.3, 240, synth), 10.0);
