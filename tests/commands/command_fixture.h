@@ -4,8 +4,6 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -19,6 +17,7 @@
 #include "shell/core/game.h"
 #include "support/board_picture.h"
 #include "support/recording_host.h"
+#include "support/temp_folder.h"
 
 namespace kelvara::test {
 
@@ -51,32 +50,6 @@ struct CommandFixture {
   RecordingHost host;
   Machine machine;
   Game game;
-};
-
-// Runs the test in a fresh directory of its own, since the saved game lives in the current one.
-class InTempDirectory {
- public:
-  InTempDirectory() : previous_(std::filesystem::current_path()) {
-    std::string name =
-        (std::filesystem::temp_directory_path() / "kelvara-commands-XXXXXX").string();
-    if (mkdtemp(name.data()) == nullptr) ADD_FAILURE() << "no temporary directory";
-    path_ = name;
-    std::filesystem::current_path(path_);
-  }
-  ~InTempDirectory() {
-    std::filesystem::current_path(previous_);
-    std::error_code ignored;
-    std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
-                                 std::filesystem::perm_options::add, ignored);
-    std::filesystem::remove_all(path_, ignored);
-  }
-  InTempDirectory(const InTempDirectory&) = delete;
-  InTempDirectory& operator=(const InTempDirectory&) = delete;
-  [[nodiscard]] const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path previous_;
-  std::filesystem::path path_;
 };
 
 // Where two screens first differ, as "(x, y): a / b", or "" when they are the same.

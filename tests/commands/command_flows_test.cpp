@@ -172,7 +172,7 @@ TEST(CommandFlowTest, SoundOffSilencesEverythingUntilSoundOnClicksFirst) {
 }
 
 TEST(CommandFlowTest, TheOptionMenuAndTheBossScreenLeaveEveryPixelAsItWas) {
-  test::TempDir directory;
+  test::TempFolder directory;
   const std::filesystem::path png = directory.path() / "boss.png";
   const Recorded game =
       Play("key h\nkey o\nkey n\nkey b\nscreenshot " + png.string() + "\nkey q", kTime);
@@ -188,7 +188,7 @@ TEST(CommandFlowTest, TheOptionMenuAndTheBossScreenLeaveEveryPixelAsItWas) {
 }
 
 TEST(CommandFlowTest, AGameOfLayoutThreeLoadedIntoLayoutFiveKeepsLayoutThree) {
-  test::TempDir directory;
+  test::TempFolder directory;
   const Recorded saved = Play("key h\nkey v\nkey y", kLayoutThreeTime, directory.path());
   ASSERT_EQ(saved.waits.back().board_number, 3);
   ASSERT_EQ(saved.run.saved_game.at(0).size(), 373u);

@@ -18,7 +18,7 @@ namespace kelvara {
 namespace {
 
 using test::CommandFixture;
-using test::InTempDirectory;
+using test::InTempFolder;
 using test::ReadFile;
 using test::WriteFile;
 
@@ -88,7 +88,7 @@ State Load(CommandFixture& f) {
 }
 
 TEST(SaveGameTest, WritesTheKnownPositionByteForByte) {
-  InTempDirectory directory;
+  InTempFolder directory;
   CommandFixture f;
   f.Draw(kKnownPosition);
   f.game.BoardNumber = 3;
@@ -106,7 +106,7 @@ TEST(SaveGameTest, WritesTheKnownPositionByteForByte) {
 }
 
 TEST(SaveGameTest, SavingTwiceWithoutAMoveGivesIdenticalFiles) {
-  InTempDirectory directory;
+  InTempFolder directory;
   CommandFixture f;
   f.Draw(kKnownPosition);
   Save(f);
@@ -116,7 +116,7 @@ TEST(SaveGameTest, SavingTwiceWithoutAMoveGivesIdenticalFiles) {
 }
 
 TEST(SaveGameTest, AnswerNLeavesTheFileAndTheSnapshotAlone) {
-  InTempDirectory directory;
+  InTempFolder directory;
   CommandFixture f;
   WriteFile("KELVAR.GM", "earlier");
   f.host.Type("xn");  // x is swallowed
@@ -129,7 +129,7 @@ TEST(SaveGameTest, AnswerNLeavesTheFileAndTheSnapshotAlone) {
 // Another copy of the game may be saving beside this one: its file in flight is not this
 // save's to touch.
 TEST(SaveGameTest, OtherFilesBesideTheSavedGameAreLeftAlone) {
-  InTempDirectory directory;
+  InTempFolder directory;
   WriteFile("KELVAR.GM.tmp", "another copy's save in flight");
   CommandFixture f;
   Save(f);
@@ -139,7 +139,7 @@ TEST(SaveGameTest, OtherFilesBesideTheSavedGameAreLeftAlone) {
 }
 
 TEST(LoadGameTest, LoadRightAfterSaveGivesBackTheBoardTheCountsAndTheCursor) {
-  InTempDirectory directory;
+  InTempFolder directory;
   CommandFixture f(2);
   f.Draw(kKnownPosition);
   Save(f);
@@ -171,7 +171,7 @@ TEST(LoadGameTest, LoadRightAfterSaveGivesBackTheBoardTheCountsAndTheCursor) {
 }
 
 TEST(LoadGameTest, TakeBackAfterALoadDrawsTheLoadedBoard) {
-  InTempDirectory directory;
+  InTempFolder directory;
   CommandFixture f;
   f.Draw(kKnownPosition);
   Save(f);
@@ -187,7 +187,7 @@ TEST(LoadGameTest, TakeBackAfterALoadDrawsTheLoadedBoard) {
 }
 
 TEST(LoadGameTest, AGameOfLayoutThreeShowsItsBlackAreasAndIsSavedAsThree) {
-  InTempDirectory directory;
+  InTempFolder directory;
   // Blocked cells under layout 3's areas, as the game itself would have saved them.
   std::string bytes;
   for (int column = 1; column <= 23; ++column) {
@@ -218,7 +218,7 @@ TEST(LoadGameTest, AGameOfLayoutThreeShowsItsBlackAreasAndIsSavedAsThree) {
 }
 
 TEST(LoadGameTest, LayoutsOutsideOneToFourDrawNoBlackAreas) {
-  InTempDirectory directory;
+  InTempFolder directory;
   for (const char* number : {" 5 ", " 0 ", "-1 ", " 700 "}) {
     SCOPED_TRACE(number);
     WriteFile("KELVAR.GM", kEmptyColumns + number + "\r\n");
@@ -231,7 +231,7 @@ TEST(LoadGameTest, LayoutsOutsideOneToFourDrawNoBlackAreas) {
 }
 
 TEST(LoadGameTest, LowerCaseShortAndForeignCharactersLeaveTheirCellsEmpty) {
-  InTempDirectory directory;
+  InTempFolder directory;
   WriteFile("KELVAR.GM",
             "wwwwwwwwwwwwww\r\nWR\nNx,\"R\"W\r\n" + Repeat(20, "RRRRRRRRRRRRRR") + " 5 \r\n");
   CommandFixture f;
@@ -263,7 +263,7 @@ void ExpectNothingLoaded(CommandFixture& f, const std::vector<uint8_t>& pixels,
 }
 
 TEST(LoadGameTest, NoFileSaysSoAndChangesNothing) {
-  InTempDirectory directory;
+  InTempFolder directory;
   CommandFixture f;
   f.Draw(kKnownPosition);
   TakeSnapshot(f.game.board, f.game.snapshot);
@@ -277,7 +277,7 @@ TEST(LoadGameTest, NoFileSaysSoAndChangesNothing) {
 }
 
 TEST(LoadGameTest, ADamagedFileSaysSoAndChangesNothing) {
-  InTempDirectory directory;
+  InTempFolder directory;
   std::string too_large = kEmptyColumns + " 3 \r\n";
   too_large.resize(64 * 1024 + 1, ' ');
   const std::pair<const char*, std::string> cases[] = {
@@ -304,7 +304,7 @@ TEST(LoadGameTest, ADamagedFileSaysSoAndChangesNothing) {
 }
 
 TEST(LoadGameTest, AnswerNChangesNothing) {
-  InTempDirectory directory;
+  InTempFolder directory;
   WriteFile("KELVAR.GM", kEmptyColumns + " 3 \r\n");
   CommandFixture f;
   f.Draw(kOtherPosition);
@@ -341,7 +341,7 @@ int SaveInChild(const std::function<void()>& restrict_child) {
 const std::string kEarlierGame = kEmptyColumns + " 2 \r\n";
 
 TEST(SaveGameFailureTest, AReadOnlyDirectoryKeepsTheEarlierGame) {
-  InTempDirectory directory;
+  InTempFolder directory;
   WriteFile("KELVAR.GM", kEarlierGame);
   fs::permissions(".", fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
                            fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
@@ -356,7 +356,7 @@ TEST(SaveGameFailureTest, AReadOnlyDirectoryKeepsTheEarlierGame) {
 }
 
 TEST(SaveGameFailureTest, ADiskThatFillsUpHalfWayKeepsTheEarlierGame) {
-  InTempDirectory directory;
+  InTempFolder directory;
   WriteFile("KELVAR.GM", kEarlierGame);
   // The file size limit stops the write after 100 bytes, as a full disk would.
   const int result = SaveInChild([] {
@@ -371,7 +371,7 @@ TEST(SaveGameFailureTest, ADiskThatFillsUpHalfWayKeepsTheEarlierGame) {
 }
 
 TEST(SaveGameFailureTest, ADirectoryInThePlaceOfTheFileIsLeftAlone) {
-  InTempDirectory directory;
+  InTempFolder directory;
   fs::create_directory("KELVAR.GM");
   WriteFile("KELVAR.GM/keep", "x");
   EXPECT_EQ(SaveInChild([] {}), 0);

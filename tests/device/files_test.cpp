@@ -2,11 +2,12 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <string>
+
+#include "support/temp_folder.h"
 
 namespace kelvara {
 namespace {
@@ -14,16 +15,12 @@ namespace {
 namespace fs = std::filesystem;
 
 struct FilesTest : ::testing::Test {
-  FilesTest() {
-    directory = fs::temp_directory_path() / ("kelvara_files_" + std::to_string(getpid()));
-    fs::create_directories(directory);
-    std::ofstream(directory / "KELVAR.GM") << "x";
-  }
-  ~FilesTest() override { fs::remove_all(directory); }
+  FilesTest() { std::ofstream(directory / "KELVAR.GM") << "x"; }
 
   std::string Path(const std::string& name) const { return (directory / name).string(); }
 
-  fs::path directory;
+  test::TempFolder folder;
+  const fs::path& directory = folder.path();
   Files files;
 };
 

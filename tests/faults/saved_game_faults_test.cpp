@@ -142,7 +142,7 @@ class SavedGameFaults : public testing::Test {
   }
 
  private:
-  test::TempDir directory_;
+  test::TempFolder directory_;
 };
 
 // Makes a directory refuse new entries, the way this machine allows: its permissions for an

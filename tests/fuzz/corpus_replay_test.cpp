@@ -45,7 +45,7 @@ class CorpusReplay : public testing::TestWithParam<std::string> {
   void TearDown() override { std::filesystem::current_path(previous_); }
 
  private:
-  test::TempDir directory_;
+  test::TempFolder directory_;
   std::filesystem::path previous_;
 };
 

@@ -46,7 +46,7 @@ class CommandLineTest : public testing::Test {
   }
   std::filesystem::path Path(const std::string& name) const { return dir_.path() / name; }
 
-  test::TempDir dir_;
+  test::TempFolder dir_;
 };
 
 TEST_F(CommandLineTest, BadOptionsAreOneLineErrorsWithStatusTwo) {

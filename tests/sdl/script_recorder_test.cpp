@@ -2,23 +2,21 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 
 #include "host/headless/script.h"
+#include "support/temp_folder.h"
 
 namespace kelvara {
 namespace {
 
 class ScriptRecorderTest : public testing::Test {
  protected:
-  std::string path_ = (std::filesystem::temp_directory_path() /
-                       ("kelvara_record_" + std::to_string(::getpid()) + ".txt"))
-                          .string();
-  void TearDown() override { std::remove(path_.c_str()); }
+  test::TempFolder folder_;
+  std::string path_ = (folder_.path() / "record.txt").string();
   std::string Text() const {
     std::ifstream file(path_);
     std::stringstream text;

@@ -1,7 +1,6 @@
 #include "support/flow_run.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <fstream>
 #include <iterator>
@@ -13,24 +12,6 @@
 
 namespace kelvara::test {
 namespace {
-
-// Works in a directory for the length of a run and comes back afterwards, whatever happens.
-class WorkingDirectory {
- public:
-  explicit WorkingDirectory(const std::filesystem::path& directory)
-      : previous_(std::filesystem::current_path()) {
-    std::filesystem::current_path(directory);
-  }
-  ~WorkingDirectory() {
-    std::error_code ignored;
-    std::filesystem::current_path(previous_, ignored);
-  }
-  WorkingDirectory(const WorkingDirectory&) = delete;
-  WorkingDirectory& operator=(const WorkingDirectory&) = delete;
-
- private:
-  std::filesystem::path previous_;
-};
 
 // The saved game left by a run; a run may leave a directory or an endless file in its place,
 // so only a regular file is read, and no more than a saved game can hold (64 KiB) and a byte.
@@ -64,12 +45,12 @@ FlowRun RunFlow(std::string_view script, const FlowSettings& settings) {
     return run;
   }
 
-  std::optional<TempDir> temporary;
+  std::optional<TempFolder> temporary;
   std::filesystem::path directory = settings.directory;
   if (directory.empty()) directory = temporary.emplace().path();
 
   {
-    WorkingDirectory working(directory);
+    EnterFolder working(directory);
     HeadlessHost host(std::move(options));
     Machine machine(host);
     Game game(machine);
@@ -83,19 +64,6 @@ FlowRun RunFlow(std::string_view script, const FlowSettings& settings) {
   }
   run.saved_game.push_back(FileBytes(directory / "KELVAR.GM"));
   return run;
-}
-
-TempDir::TempDir() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "kelvara-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) {
-    ADD_FAILURE() << "cannot make a temporary directory from " << pattern;
-  }
-  path_ = pattern;
-}
-
-TempDir::~TempDir() {
-  std::error_code ignored;
-  std::filesystem::remove_all(path_, ignored);
 }
 
 }  // namespace kelvara::test

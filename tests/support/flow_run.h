@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "shell/core/game.h"
+#include "support/temp_folder.h"
 #include "support/trace.h"
 
 namespace kelvara::test {
@@ -35,18 +36,5 @@ struct FlowRun : Traced {
 
 // Script lines are separated by '\n'. A malformed script fails the calling test.
 FlowRun RunFlow(std::string_view script, const FlowSettings& settings = {});
-
-// A temporary directory removed when it goes out of scope.
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  [[nodiscard]] const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
 
 }  // namespace kelvara::test
