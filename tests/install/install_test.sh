@@ -179,12 +179,14 @@ case $what in
     trap 'kill $game; wait $game; kill $xvfb; wait; rm -rf "$work"' EXIT
     window=$(timeout 30 xdotool search --sync --name '^Kelvara$' | head -1)
     [[ -n $window ]] || fail "no window named Kelvara"
-    # The icon comes a moment after the window.
+    # The icon comes a moment after the window. (xprop's output is taken whole: grep -q
+    # would stop reading it half-way.)
+    has_icon() { [[ $(xprop -id "$window" _NET_WM_ICON) == *"Icon (64 x 64)"* ]]; }
     for _ in $(seq 100); do
-      xprop -id "$window" _NET_WM_ICON | grep -q "Icon (64 x 64)" && break
+      has_icon && break
       sleep 0.1
     done
-    xprop -id "$window" _NET_WM_ICON | grep -q "Icon (64 x 64)" || fail "the window has no 64 px icon"
+    has_icon || fail "the window has no 64 px icon"
     class=$(xprop -id "$window" WM_CLASS)
     [[ $class == "WM_CLASS(STRING) = \"$id\", \"$id\"" ]] || fail "the window's class: $class"
     ;;
