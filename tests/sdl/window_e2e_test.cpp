@@ -4,7 +4,6 @@
 // the audio that SDL's file output wrote holds the game's tones at their pitches and lengths.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <png.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -25,10 +24,12 @@
 #include <mutex>
 #include <optional>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "host/headless/png.h"
 #include "host/tone_synth.h"
 #include "x_window.h"
 
@@ -124,20 +125,16 @@ std::string ReadFile(const fs::path& path) {
 
 using Picture = std::vector<uint32_t>;  // 640 x 200, 0xRRGGBB
 
-Picture ReadPng(const fs::path& path) {
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  Picture picture;
-  if (png_image_begin_read_from_file(&image, path.c_str()) == 0) return picture;
-  image.format = PNG_FORMAT_RGB;
-  std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(image));
-  if (png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr) == 0) return picture;
-  if (image.width != kWidth || image.height != kHeight) return picture;
-  picture.resize(kWidth * kHeight);
-  for (std::size_t i = 0; i < picture.size(); ++i) {
-    picture[i] = uint32_t{rgb[3 * i]} << 16 | uint32_t{rgb[3 * i + 1]} << 8 | rgb[3 * i + 2];
+// The screenshot's pixels; empty when it is missing, unreadable or not 640 x 200.
+Picture ReadScreenshot(const fs::path& path) {
+  int width = 0;
+  int height = 0;
+  try {
+    Picture picture = ReadPng(path.string(), &width, &height);
+    if (width == kWidth && height == kHeight) return picture;
+  } catch (const std::runtime_error&) {
   }
-  return picture;
+  return {};
 }
 
 void WritePpm(const fs::path& path, const Picture& picture) {
@@ -423,7 +420,7 @@ class WindowTest : public testing::Test {
                                 (mouse_ ? "" : " --no-mouse") + " --script " +
                                 script_file.string() + " >/dev/null 2>&1";
     EXPECT_EQ(std::system(command.c_str()), 0) << command;
-    return {ReadPng(screenshot), ReadFile(dump)};
+    return {ReadScreenshot(screenshot), ReadFile(dump)};
   }
 
   // The session as the window recorded it, once it holds this many inputs.

@@ -11,7 +11,8 @@ namespace kelvara {
 // std::runtime_error naming the file and the cause when it cannot be written.
 void WritePng(const std::string& path, const std::vector<uint32_t>& pixels, int width, int height);
 
-// Reads an 8-bit RGB or RGBA PNG back as 0xRRGGBB pixels; for tests that compare pictures.
+// Reads an 8-bit RGB or RGBA PNG back as 0xRRGGBB pixels: a screenshot, for the pictures
+// made from it (dist/art) and for tests that compare pictures.
 // Throws std::runtime_error when the file is not a readable PNG.
 std::vector<uint32_t> ReadPng(const std::string& path, int* width, int* height);
 
