@@ -7,6 +7,8 @@ set -euo pipefail
 what=$1 build=$2 source=$3 version=$4 id=$5
 work=$(mktemp -d "${TMPDIR:-/tmp}/kelvara-install.XXXXXX")
 trap 'rm -rf "$work"' EXIT
+# A test stopped from outside still cleans up (and removes the package it installed).
+trap 'exit 1' TERM INT HUP
 
 fail() {
   echo "FAIL: $*" >&2
