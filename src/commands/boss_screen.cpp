@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "commands/command_keys.h"
+#include "commands/ask_and_page.h"
 
 namespace kelvara {
 

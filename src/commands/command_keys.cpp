@@ -1,11 +1,11 @@
 #include "commands/command_keys.h"
 
 #include <memory>
-#include <new>
 #include <string>
 
 #include "board/geometry.h"
 #include "board/snapshot.h"
+#include "commands/ask_and_page.h"
 #include "commands/boss_screen.h"
 #include "commands/saved_game.h"
 #include "commands/sound_and_farewell.h"
@@ -39,12 +39,6 @@ void DrawMenu(Game& game) {
 
 }  // namespace
 
-char AskYesNo(Game& game, std::string_view key_set) {
-  std::string answer(1, game.machine.keyboard.WaitKeyFromSet(key_set));
-  Keyboard::UpperCase(answer);
-  return answer[0];
-}
-
 CommandTable MakeCommandTable() {
   return {{
       {20, 'T', 't', &TakeBack},
@@ -56,15 +50,6 @@ CommandTable MakeCommandTable() {
       {16, 'Q', 'q', &QuitCommand},
       {31, 'S', 's', &SoundToggle},
   }};
-}
-
-std::unique_ptr<PageBuffer> NewPageOrBeep(Game& game) {
-  try {
-    return std::make_unique<PageBuffer>();
-  } catch (const std::bad_alloc&) {
-    game.BeepIfSound();
-    return nullptr;
-  }
 }
 
 std::optional<State> OptionMenu(Game& game) {

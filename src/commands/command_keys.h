@@ -2,9 +2,7 @@
 // questions, and the new-game path shared with the end of a game.
 #pragma once
 
-#include <memory>
 #include <optional>
-#include <string_view>
 
 #include "shell/core/game.h"
 
@@ -19,13 +17,6 @@ std::optional<State> OptionMenu(Game& game);
 std::optional<State> StartOver(Game& game);
 // Q: "DO YOUR WANT TO QUIT (Y/N) ?": kPlayerTurn or kFarewell.
 std::optional<State> QuitCommand(Game& game);
-
-// The answer to a yes/no question on the status line, 'Y' or 'N'; other keys are swallowed.
-[[nodiscard]] char AskYesNo(Game& game, std::string_view key_set);
-
-// A page buffer for a command that covers the board, which exists only on the screen; without
-// one the command cannot open: a beep and nullptr.
-[[nodiscard]] std::unique_ptr<PageBuffer> NewPageOrBeep(Game& game);
 
 // Clears the flags and the snapshot, empties the board; returns kGameStart.
 [[nodiscard]] State NewGame(Game& game);

@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "board/geometry.h"
-#include "commands/command_keys.h"
+#include "commands/ask_and_page.h"
 #include "device/files.h"
 #include "shell/core/turn_change.h"
 

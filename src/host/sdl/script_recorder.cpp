@@ -6,7 +6,6 @@
 #include <stdexcept>
 
 #include "host/headless/script.h"
-#include "host/sdl/sdl_host.h"
 
 namespace kelvara {
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <fstream>
 #include <optional>
+#include <stdexcept>
 #include <string>
 
 #include "device/keyboard.h"
@@ -15,9 +16,14 @@ namespace kelvara {
 // "HH:MM:SS" of seconds since midnight.
 [[nodiscard]] std::string FormatTimeOfDay(int seconds);
 
+// The --record file cannot be written: said before any window opens.
+struct RecordFileError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
 class ScriptRecorder {
  public:
-  // Throws std::runtime_error when the file cannot be written.
+  // Throws RecordFileError when the file cannot be written.
   ScriptRecorder(const std::string& path, int start_time_of_day, bool mouse);
 
   void RecordKey(uint32_t tick, Key key);

@@ -3,10 +3,10 @@
 
 #include <memory>
 #include <optional>
-#include <stdexcept>
 #include <string>
 
 #include "device/host.h"
+#include "host/sdl/script_recorder.h"  // RecordFileError
 #include "host/tone_synth.h"
 
 namespace kelvara {
@@ -16,11 +16,6 @@ struct SdlHostOptions {
   std::optional<int> time_of_day_seconds;  // the real time of day when unset
   std::string record_file;                 // write a headless script of the input when set
   int volume = kDefaultVolume;             // kMinVolume (silent) .. kMaxVolume
-};
-
-// The --record file cannot be written: said before any window opens.
-struct RecordFileError : std::runtime_error {
-  using std::runtime_error::runtime_error;
 };
 
 // Opens the window. Throws std::runtime_error with a one-line cause when there is no display,
