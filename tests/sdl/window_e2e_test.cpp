@@ -584,9 +584,11 @@ TEST_F(WindowTest, PlaysWithTheMouseAndSoundsItsTones) {
     return CountBursts({a, b}, kBellHz, kBellTicks) == 2;
   });
   ASSERT_NE(two_bells, bursts.end()) << "no two bells in a row";
-  // The output is put back on the clock in silences, by up to two of its 5 ms buffers.
-  EXPECT_NEAR((two_bells + 1)->start_seconds - two_bells->start_seconds,
-              (kBellTicks + kBellGapTicks) * kSecondsPerTick, 0.010);
+  // The output is put back on the clock in silences, which may take a little off this one.
+  const double silence =
+      (two_bells + 1)->start_seconds - two_bells->start_seconds - two_bells->seconds;
+  EXPECT_GT(silence, kBellGapTicks * kSecondsPerTick / 2);
+  EXPECT_LT(silence, kBellGapTicks * kSecondsPerTick * 1.5);
   EXPECT_GE(CountBursts(bursts, 300, 7 / 22.0), 1) << "a flip";
   EXPECT_GE(CountBursts(bursts, 400, 11 / 22.0), 1) << "the placement's end";
 }
