@@ -12,6 +12,7 @@
 #include <exception>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <iterator>
 #include <memory>
@@ -24,6 +25,7 @@
 
 #include "device/machine.h"
 #include "host/headless/headless_host.h"
+#include "host/output_file.h"
 #include "host/tone_synth.h"
 #include "shell/core/game.h"
 #include "shell/state_loop.h"
@@ -267,31 +269,60 @@ CommandLine ParseCommandLine(int argc, char** argv) {
   return line;
 }
 
-std::string ReadScript(const std::string& name) {
-  if (name == "-") {
-    return std::string(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
-  }
-  std::ifstream file(name, std::ios::binary);
-  if (!file) throw UsageError("cannot read " + name + ": " + std::strerror(errno));
-  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
-
 std::vector<ScriptLine> LoadScript(const std::string& name) {
   if (name.empty()) return {};
   try {
-    return ParseScript(ReadScript(name));
+    return ParseScript(ReadScriptText(name));
+  } catch (const ScriptReadError& error) {
+    throw UsageError(error.what());
   } catch (const ScriptError& error) {
     throw UsageError((name == "-" ? std::string("standard input") : name) + ": " + error.what());
   }
 }
 
-int Play(Host& host, const CommandLine& line) {
+// A file the run would write at its end, or when the game waits, is checked before it starts,
+// so that a bad path is said at once and not after the whole game.
+void CheckOutputPaths(const CommandLine& line, const std::vector<ScriptLine>& script) {
+  std::vector<std::string> paths = {line.dump, line.screenshot};
+  for (const ScriptLine& script_line : script) paths.push_back(script_line.file);
+  for (const std::string& path : paths) {
+    if (path.empty()) continue;
+    try {
+      CheckOutputPath(path);
+    } catch (const OutputError& error) {
+      throw UsageError(error.what());
+    }
+  }
+}
+
+// Opens a file the run writes as it goes ("-": the standard output).
+std::unique_ptr<OutputFile> OpenOutput(const std::string& path) {
+  if (path.empty()) return nullptr;
+  try {
+    return std::make_unique<OutputFile>(path);
+  } catch (const OutputError& error) {
+    throw UsageError(error.what());
+  }
+}
+
+// Runs the program, then closes the file written as it ran and writes the files asked for at
+// its end. Each file that cannot be written is a line of its own, and the status is then 1.
+int Play(Host& host, const CommandLine& line, OutputFile* running_output) {
   Machine machine(host);
   machine.files.SetFolder(line.save_dir);
   Game game(machine);
-  const int status = RunProgram(game);
-  if (!line.dump.empty()) WriteDump(machine, line.dump);
-  if (!line.screenshot.empty()) WriteScreenshot(machine, line.screenshot);
+  int status = RunProgram(game);
+  const auto write = [&status](const std::function<void()>& output) {
+    try {
+      output();
+    } catch (const std::runtime_error& error) {
+      std::cerr << "kelvara: " << error.what() << '\n';
+      status = kRunError;
+    }
+  };
+  if (running_output != nullptr) write([running_output] { running_output->Close(); });
+  if (!line.dump.empty()) write([&] { WriteDump(machine, line.dump); });
+  if (!line.screenshot.empty()) write([&] { WriteScreenshot(machine, line.screenshot); });
   return status;
 }
 
@@ -300,32 +331,28 @@ int RunHeadless(const CommandLine& line) {
   options.mouse = line.mouse;
   options.time_of_day_seconds = line.time_of_day_seconds.value_or(kDefaultTimeOfDay);
   options.script = LoadScript(line.script);
-  std::ofstream trace_file;
-  if (line.trace == "-") {
-    options.trace = &std::cout;
-  } else if (!line.trace.empty()) {
-    trace_file.open(line.trace, std::ios::trunc);
-    if (!trace_file) throw UsageError("cannot write " + line.trace + ": " + std::strerror(errno));
-    options.trace = &trace_file;
-  }
+  options.keep_trace = false;
+  CheckOutputPaths(line, options.script);
+  const std::unique_ptr<OutputFile> trace_file = OpenOutput(line.trace);
+  std::ostream trace(trace_file.get());
+  if (trace_file) options.trace = &trace;
   HeadlessHost host(std::move(options));
-  return Play(host, line);
+  return Play(host, line, trace_file.get());
 }
 
 int RunWindow(const CommandLine& line) {
 #ifdef KELVARA_HAVE_SDL
+  const std::unique_ptr<OutputFile> record_file = OpenOutput(line.record);
+  std::ostream record(record_file.get());
   std::unique_ptr<Host> host;
   try {
-    host = MakeSdlHost(
-        {line.mouse, line.time_of_day_seconds, line.record, line.volume.value_or(kDefaultVolume)});
-  } catch (const RecordFileError& error) {
-    std::cerr << "kelvara: " << error.what() << '\n';
-    return kUsageError;
+    host = MakeSdlHost({line.mouse, line.time_of_day_seconds, record_file ? &record : nullptr,
+                        line.volume.value_or(kDefaultVolume)});
   } catch (const std::runtime_error& error) {
     std::cerr << "kelvara: cannot open a window: " << error.what() << "; try --headless\n";
     return kRunError;
   }
-  return Play(*host, line);
+  return Play(*host, line, record_file.get());
 #else
   (void)line;
   std::cerr << "kelvara: cannot open a window: built without the window host; try --headless\n";

@@ -98,6 +98,33 @@ bool MayWrite(const std::filesystem::path& path, const struct stat& status) {
          faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0;
 }
 
+bool Sync(int file, FileFaults* faults) {
+  if (faults != nullptr && faults->SyncFails()) {
+    errno = EIO;
+    return false;
+  }
+  return fsync(file) == 0;
+}
+
+// The errno of what just failed, never 0.
+int Failure() { return errno != 0 ? errno : EIO; }
+
+// Overwrites the file where it is. A regular file is cut to its new length only once the new
+// bytes are in, and flushed to the disk.
+int WriteInPlace(const std::filesystem::path& path, std::string_view bytes, bool regular,
+                 FileFaults* faults) {
+  const int file = open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (file < 0) return Failure();
+  bool written = WriteAll(file, bytes);
+  if (regular) {
+    written =
+        written && ftruncate(file, static_cast<off_t>(bytes.size())) == 0 && Sync(file, faults);
+  }
+  const int error = written ? 0 : Failure();
+  if (close(file) != 0 && written) return Failure();
+  return error;
+}
+
 }  // namespace
 
 std::filesystem::path Files::PathOf(std::string_view name) const {
@@ -119,53 +146,63 @@ bool Files::FileExists(std::string_view name) const {
   return is_file;
 }
 
-bool Files::Sync(int file) const {
-  if (faults_ != nullptr && faults_->SyncFails()) {
-    errno = EIO;
-    return false;
-  }
-  return fsync(file) == 0;
-}
-
 // The new file is written whole and flushed beside the old one before it takes its name, so
 // neither a failure nor a power cut can leave a half-written file behind. It keeps the old
 // file's permissions.
-bool Files::ReplaceFile(std::string_view name, std::string_view bytes) const {
-  if (!folder_.empty() && !MakeFolder(folder_)) return false;
-  const std::filesystem::path path = FollowLinks(PathOf(name));
-  if (path.empty()) return false;
+int WriteWholeFile(const std::filesystem::path& name, std::string_view bytes, OtherTargets others,
+                   FileFaults* faults) {
+  const std::filesystem::path path = FollowLinks(name);
+  if (path.empty()) return ELOOP;
   struct stat old {};
   const bool exists = stat(path.c_str(), &old) == 0;
-  if (!exists && errno != ENOENT) return false;
-  if (exists && (!S_ISREG(old.st_mode) || !MayWrite(path, old))) return false;
+  if (!exists && errno != ENOENT) return Failure();
+  if (exists && S_ISDIR(old.st_mode)) return EISDIR;
+  if (exists && !S_ISREG(old.st_mode)) {
+    return others == OtherTargets::kWriteInPlace ? WriteInPlace(path, bytes, false, faults)
+                                                 : EINVAL;
+  }
+  if (exists && !MayWrite(path, old)) return EACCES;
 
   std::string temporary;
   const int file = CreateTemporary(path, temporary);
-  if (file < 0) return exists && WriteInPlace(path, bytes);
+  if (file < 0) return exists ? WriteInPlace(path, bytes, true, faults) : Failure();
   if (exists && fchmod(file, old.st_mode & 07777) != 0) {
     close(file);
     unlink(temporary.c_str());
-    return WriteInPlace(path, bytes);
+    return WriteInPlace(path, bytes, true, faults);
   }
-  bool written = WriteAll(file, bytes) && Sync(file);
-  written = close(file) == 0 && written;
-  if (!written || std::rename(temporary.c_str(), path.c_str()) != 0) {
+  bool written = WriteAll(file, bytes) && Sync(file, faults);
+  int error = written ? 0 : Failure();
+  if (close(file) != 0 && written) error = Failure();
+  if (error == 0 && std::rename(temporary.c_str(), path.c_str()) != 0) error = Failure();
+  if (error != 0) {
     unlink(temporary.c_str());
-    return false;
+    return error;
   }
   SyncFolder(path.parent_path());
-  return true;
+  return 0;
 }
 
-// A folder that takes no new file, with a saved game in it that may be written: the file is
-// overwritten where it is, and cut to its new length only once the new bytes are in.
-bool Files::WriteInPlace(const std::filesystem::path& path, std::string_view bytes) const {
-  const int file = open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK);
-  if (file < 0) return false;
-  bool written =
-      WriteAll(file, bytes) && ftruncate(file, static_cast<off_t>(bytes.size())) == 0 && Sync(file);
-  written = close(file) == 0 && written;
-  return written;
+int CanWriteWholeFile(const std::filesystem::path& name, OtherTargets others) {
+  const std::filesystem::path path = FollowLinks(name);
+  if (path.empty()) return ELOOP;
+  struct stat status {};
+  if (stat(path.c_str(), &status) != 0) {
+    if (errno != ENOENT) return Failure();
+    const std::filesystem::path folder = path.parent_path();
+    return access(folder.empty() ? "." : folder.c_str(), W_OK | X_OK) == 0 ? 0 : Failure();
+  }
+  if (S_ISDIR(status.st_mode)) return EISDIR;
+  if (!S_ISREG(status.st_mode)) {
+    if (others == OtherTargets::kRefuse) return EINVAL;
+    return access(path.c_str(), W_OK) == 0 ? 0 : Failure();
+  }
+  return MayWrite(path, status) ? 0 : EACCES;
+}
+
+bool Files::ReplaceFile(std::string_view name, std::string_view bytes) const {
+  if (!folder_.empty() && !MakeFolder(folder_)) return false;
+  return WriteWholeFile(PathOf(name), bytes, OtherTargets::kRefuse, faults_) == 0;
 }
 
 FileRead Files::ReadFile(std::string_view name, std::size_t max_bytes) const {

@@ -26,6 +26,19 @@ struct FileRead {
   std::optional<std::string> bytes;  // nullopt: not a regular file, or the read failed
 };
 
+// What WriteWholeFile does with something other than a file or a folder at the path (a device,
+// a pipe): refuse it, or write into it.
+enum class OtherTargets { kRefuse, kWriteInPlace };
+
+// Writes a whole file at the path, the way Files::ReplaceFile does (following links, through a
+// temporary file of its own beside it); a folder at the path is refused. Returns 0, or the
+// errno of what failed; the earlier file is then as it was.
+[[nodiscard]] int WriteWholeFile(const std::filesystem::path& path, std::string_view bytes,
+                                 OtherTargets others, FileFaults* faults = nullptr);
+
+// Whether WriteWholeFile could write at the path now: 0, or the errno it would fail with.
+[[nodiscard]] int CanWriteWholeFile(const std::filesystem::path& path, OtherTargets others);
+
 class Files {
  public:
   // The folder every name is taken in; empty (the default) is the current directory. A folder
@@ -51,8 +64,6 @@ class Files {
 
  private:
   [[nodiscard]] std::filesystem::path PathOf(std::string_view name) const;
-  [[nodiscard]] bool Sync(int file) const;
-  [[nodiscard]] bool WriteInPlace(const std::filesystem::path& path, std::string_view bytes) const;
 
   std::filesystem::path folder_;
   FileFaults* faults_ = nullptr;

@@ -1,13 +1,17 @@
 // The kelvara binary's command line: what it accepts, what it refuses, and what a headless run
 // writes.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "host/headless/png.h"
 #include "host/picture.h"
@@ -64,7 +68,12 @@ TEST_F(CommandLineTest, BadOptionsAreOneLineErrorsWithStatusTwo) {
       {"--headless --trace=", "--trace needs a file name"},
       {"--headless --no-mouse=1", "--no-mouse takes no value"},
       {"--headless --script missing.txt", "cannot read missing.txt"},
+      {"--headless --script .", "cannot read .: Is a directory"},
+      {"--headless --script /dev/zero", "/dev/zero: script line 1: longer than 4096 bytes"},
       {"--headless --trace no/such/dir/trace.txt", "cannot write no/such/dir/trace.txt"},
+      // Files written at the end are checked before the run.
+      {"--headless --screenshot no/such/dir/end.png", "cannot write no/such/dir/end.png"},
+      {"--headless --dump .", "cannot write .: Is a directory"},
       {"--headless --record input.txt", "--record is for the window"},
       {"--headless --volume 50", "--volume is for the window"},
       {"--volume 101", "--volume needs a whole number from 0 to 100, not \"101\""},
@@ -72,11 +81,15 @@ TEST_F(CommandLineTest, BadOptionsAreOneLineErrorsWithStatusTwo) {
       {"--volume loud", "--volume needs a whole number from 0 to 100"},
       {"--volume 5x", "--volume needs a whole number from 0 to 100"},
       {"--volume=", "--volume needs a whole number from 0 to 100, not \"\""},
-      {"--record no/such/dir/input.txt", "cannot write no/such/dir/input.txt"},
       {"--script input.txt", "--script needs --headless"},
       {"--screenshot x.png", "--screenshot needs --headless"},
   };
-  for (const Case& c : cases) {
+  std::vector<Case> all(std::begin(cases), std::end(cases));
+#ifdef KELVARA_HAVE_SDL
+  // Without the window host, --record gets no further than "built without the window host".
+  all.push_back({"--record no/such/dir/input.txt", "cannot write no/such/dir/input.txt"});
+#endif
+  for (const Case& c : all) {
     const Result result = Run(c.arguments);
     EXPECT_EQ(result.status, 2) << c.arguments;
     EXPECT_EQ(result.err.rfind("kelvara: ", 0), 0u) << c.arguments << ": " << result.err;
@@ -98,6 +111,44 @@ TEST_F(CommandLineTest, AMalformedScriptLineStopsTheRunBeforeItStarts) {
   result = Run("--headless --script - --trace -", "key h\nwiat 3\n");
   EXPECT_EQ(result.status, 2);
   EXPECT_NE(result.err.find("standard input: script line 2"), std::string::npos) << result.err;
+}
+
+TEST_F(CommandLineTest, AScriptLineTooLongIsMalformed) {
+  std::ofstream(Path("input.txt"))
+      << "key h\n# " << std::string(4094, 'x') << "\n# " << std::string(4095, 'x') << "\n";
+  const Result result = Run("--headless --script input.txt");
+  EXPECT_EQ(result.status, 2);
+  EXPECT_EQ(result.err, "kelvara: input.txt: script line 3: longer than 4096 bytes\n");
+}
+
+// A file written at the end that cannot be written is a line of its own and status 1; what was
+// at its path stays there.
+TEST_F(CommandLineTest, OutputsThatFailAreOneLineErrorsAndRemoveNothing) {
+  const bool device = mknod(Path("full").c_str(), S_IFCHR | 0666, makedev(1, 7)) == 0;
+  struct Case {
+    std::string arguments;
+    std::string failing;
+  };
+  std::vector<Case> cases = {{"--trace /dev/full", "/dev/full"}};
+  if (device) {
+    cases.push_back({"--screenshot full", "full"});
+    cases.push_back({"--dump full", "full"});
+    cases.push_back({"--dump screen.bin --screenshot full --trace trace.txt", "full"});
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    const Result result = Run("--headless --script - " + c.arguments, "key h\n");
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err.rfind("kelvara: cannot write " + c.failing + ": ", 0), 0u) << result.err;
+    EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+    if (device) {
+      EXPECT_TRUE(std::filesystem::is_character_file(Path("full")));
+    }
+  }
+  if (!device) GTEST_SKIP() << "cannot make a device node here";
+  // The outputs that could be written were.
+  EXPECT_EQ(std::filesystem::file_size(Path("screen.bin")), 128000u);
+  EXPECT_TRUE(Slurp(Path("trace.txt")).ends_with(" exit 0\n"));
 }
 
 TEST_F(CommandLineTest, HelpListsEveryOptionOfBothHostsAndVersionTheVersion) {

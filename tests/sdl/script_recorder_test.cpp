@@ -2,38 +2,24 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
 
 #include "host/headless/script.h"
-#include "support/temp_folder.h"
 
 namespace kelvara {
 namespace {
 
-class ScriptRecorderTest : public testing::Test {
- protected:
-  test::TempFolder folder_;
-  std::string path_ = (folder_.path() / "record.txt").string();
-  std::string Text() const {
-    std::ifstream file(path_);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-  }
-};
-
-TEST_F(ScriptRecorderTest, WritesAScriptTheHeadlessHostReplaysAtTheSameTicks) {
+TEST(ScriptRecorderTest, WritesAScriptTheHeadlessHostReplaysAtTheSameTicks) {
+  std::ostringstream out;
   {
-    ScriptRecorder recorder(path_, 9 * 3600 + 5 * 60 + 7, true);
+    ScriptRecorder recorder(out, 9 * 3600 + 5 * 60 + 7, true);
     recorder.RecordKey(130, {'h', 35});
     recorder.RecordKey(130, {'h', 35});
     recorder.RecordKey(140, {0, 120});  // not in the script language: skipped
     recorder.RecordClick(150, 31, 25, 1);
   }
-  const std::string text = Text();
+  const std::string text = out.str();
   EXPECT_EQ(text.substr(0, text.find('\n')), "# kelvara --time 09:05:07");
   const std::vector<ScriptLine> lines = ParseScript(text);
   ASSERT_EQ(lines.size(), 6U);
@@ -50,13 +36,10 @@ TEST_F(ScriptRecorderTest, WritesAScriptTheHeadlessHostReplaysAtTheSameTicks) {
   EXPECT_EQ(lines[5].button, 1);
 }
 
-TEST_F(ScriptRecorderTest, SaysWhenPlayedWithoutAMouse) {
-  { ScriptRecorder recorder(path_, 0, false); }
-  EXPECT_EQ(Text(), "# kelvara --time 00:00:00 --no-mouse\n");
-}
-
-TEST(ScriptRecorderFailureTest, AFileThatCannotBeWrittenIsAnError) {
-  EXPECT_THROW(ScriptRecorder("/nonexistent-directory/record.txt", 0, true), std::runtime_error);
+TEST(ScriptRecorderTest, SaysWhenPlayedWithoutAMouse) {
+  std::ostringstream out;
+  { ScriptRecorder recorder(out, 0, false); }
+  EXPECT_EQ(out.str(), "# kelvara --time 00:00:00 --no-mouse\n");
 }
 
 }  // namespace

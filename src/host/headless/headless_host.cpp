@@ -10,6 +10,7 @@
 
 #include "device/machine.h"
 #include "host/headless/png.h"
+#include "host/output_file.h"
 #include "host/picture.h"
 
 namespace kelvara {
@@ -122,7 +123,7 @@ void HeadlessHost::Record(std::string_view event) {
   line += ' ';
   line += event;
   if (options_.trace != nullptr) *options_.trace << line << '\n';
-  trace_.push_back(std::move(line));
+  if (options_.keep_trace) trace_.push_back(std::move(line));
 }
 
 void HeadlessHost::OnExit(int status) {
@@ -131,11 +132,8 @@ void HeadlessHost::OnExit(int status) {
 }
 
 void WriteDump(const Machine& machine, const std::string& path) {
-  std::ofstream file(path, std::ios::binary | std::ios::trunc);
-  file.write(reinterpret_cast<const char*>(machine.screen.Pixels()),
-             std::streamsize{kScreenWidth} * kScreenHeight);
-  file.close();
-  if (!file) throw std::runtime_error("cannot write " + path + ": " + std::strerror(errno));
+  const char* pixels = reinterpret_cast<const char*>(machine.screen.Pixels());
+  WriteOutputFile(path, std::string_view(pixels, std::size_t{kScreenWidth} * kScreenHeight));
 }
 
 void WriteScreenshot(const Machine& machine, const std::string& path) {

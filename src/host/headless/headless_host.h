@@ -32,6 +32,9 @@ struct HeadlessOptions {
   int time_of_day_seconds = kDefaultTimeOfDay;
   std::vector<ScriptLine> script;
   std::ostream* trace = nullptr;  // where trace lines go as they happen (not owned), or none
+  // Whether the host also keeps every trace line for Trace() and TakeTrace(); the command line
+  // only streams them, so that a session of any length runs in constant memory.
+  bool keep_trace = true;
 };
 
 class HeadlessHost : public TracingHost {
@@ -84,7 +87,8 @@ class HeadlessHost : public TracingHost {
   std::vector<std::string> trace_;
 };
 
-// The 640 x 200 attributes, one byte per pixel, row by row (128,000 bytes).
+// The 640 x 200 attributes, one byte per pixel, row by row (128,000 bytes). Both write their
+// file whole or not at all, and throw std::runtime_error naming it when they cannot.
 void WriteDump(const Machine& machine, const std::string& path);
 // What a player sees, as a 640 x 200 PNG.
 void WriteScreenshot(const Machine& machine, const std::string& path);

@@ -4,9 +4,11 @@
 
 #include <stdexcept>
 
+#include "host/output_file.h"
+
 namespace kelvara {
 
-void WritePng(const std::string& path, const std::vector<uint32_t>& pixels, int width, int height) {
+std::string EncodePng(const std::vector<uint32_t>& pixels, int width, int height) {
   if (width <= 0 || height <= 0 || pixels.size() != static_cast<std::size_t>(width) * height) {
     throw std::invalid_argument("a picture of " + std::to_string(pixels.size()) +
                                 " pixels is not " + std::to_string(width) + " x " +
@@ -24,11 +26,25 @@ void WritePng(const std::string& path, const std::vector<uint32_t>& pixels, int 
   image.width = static_cast<png_uint_32>(width);
   image.height = static_cast<png_uint_32>(height);
   image.format = PNG_FORMAT_RGB;
-  if (!png_image_write_to_file(&image, path.c_str(), 0, rgb.data(), 0, nullptr)) {
+  // The first call measures, the second writes.
+  png_alloc_size_t size = 0;
+  std::string bytes;
+  bool encoded = png_image_write_to_memory(&image, nullptr, &size, 0, rgb.data(), 0, nullptr);
+  if (encoded) {
+    bytes.resize(size);
+    encoded = png_image_write_to_memory(&image, bytes.data(), &size, 0, rgb.data(), 0, nullptr);
+    bytes.resize(size);
+  }
+  if (!encoded) {
     const std::string cause = image.message;
     png_image_free(&image);
-    throw std::runtime_error("cannot write " + path + ": " + cause);
+    throw std::runtime_error("cannot make a PNG: " + cause);
   }
+  return bytes;
+}
+
+void WritePng(const std::string& path, const std::vector<uint32_t>& pixels, int width, int height) {
+  WriteOutputFile(path, EncodePng(pixels, width, height));
 }
 
 std::vector<uint32_t> ReadPng(const std::string& path, int* width, int* height) {

@@ -1,8 +1,13 @@
 #include "host/headless/script.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <array>
 #include <cctype>
+#include <cerrno>
 #include <charconv>
+#include <cstring>
 
 #include "device/screen.h"
 #include "host/pc_keys.h"
@@ -224,11 +229,37 @@ std::vector<ScriptLine> ParseScript(std::string_view text) {
     const std::size_t end = text.find('\n');
     const std::string_view line = text.substr(0, end);
     text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+    if (line.size() > kMaxScriptLineBytes) {
+      throw ScriptError(number, "longer than " + std::to_string(kMaxScriptLineBytes) + " bytes");
+    }
     if (std::optional<ScriptLine> parsed = LineParser(number, line).Parse()) {
       lines.push_back(std::move(*parsed));
     }
   }
   return lines;
+}
+
+std::string ReadScriptText(const std::string& name) {
+  const std::string shown = name == "-" ? std::string("standard input") : name;
+  const int file = name == "-" ? STDIN_FILENO : open(name.c_str(), O_RDONLY | O_CLOEXEC);
+  if (file < 0) throw ScriptReadError("cannot read " + shown + ": " + std::strerror(errno));
+  std::string text;
+  std::size_t line_start = 0;
+  int error = 0;
+  char block[64 * 1024];
+  while (text.size() - line_start <= kMaxScriptLineBytes) {
+    const ssize_t got = read(file, block, sizeof block);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) error = errno;
+    if (got <= 0) break;
+    text.append(block, static_cast<std::size_t>(got));
+    if (const std::size_t end = text.rfind('\n'); end != std::string::npos && end >= line_start) {
+      line_start = end + 1;
+    }
+  }
+  if (file != STDIN_FILENO) close(file);
+  if (error != 0) throw ScriptReadError("cannot read " + shown + ": " + std::strerror(error));
+  return text;
 }
 
 }  // namespace kelvara

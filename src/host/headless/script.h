@@ -37,8 +37,22 @@ class ScriptError : public std::runtime_error {
   int line_;
 };
 
+// Longer lines are malformed.
+inline constexpr std::size_t kMaxScriptLineBytes = 4096;
+
 // Throws ScriptError for the first malformed line.
 [[nodiscard]] std::vector<ScriptLine> ParseScript(std::string_view text);
+
+// "cannot read NAME: reason"
+class ScriptReadError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// The text of a script file ("-" for standard input), up to its end or into its first line that
+// is too long, which ParseScript then refuses, so that an endless file is not read on and on.
+// Throws ScriptReadError when it cannot be read.
+[[nodiscard]] std::string ReadScriptText(const std::string& name);
 
 // The key a `key` line names, typed as on a US keyboard: a printable character (shift for
 // capitals and symbols), a key name (space, enter, esc, tab, backspace, up, down, left, right,

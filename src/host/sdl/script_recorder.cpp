@@ -16,9 +16,7 @@ std::string FormatTimeOfDay(int seconds) {
   return text;
 }
 
-ScriptRecorder::ScriptRecorder(const std::string& path, int start_time_of_day, bool mouse)
-    : out_(path, std::ios::trunc) {
-  if (!out_) throw RecordFileError("cannot write " + path + ": " + std::strerror(errno));
+ScriptRecorder::ScriptRecorder(std::ostream& out, int start_time_of_day, bool mouse) : out_(out) {
   out_ << "# kelvara --time " << FormatTimeOfDay(start_time_of_day) << (mouse ? "" : " --no-mouse")
        << '\n'
        << std::flush;

@@ -4,9 +4,8 @@
 #pragma once
 
 #include <cstdint>
-#include <fstream>
 #include <optional>
-#include <stdexcept>
+#include <ostream>
 #include <string>
 
 #include "device/keyboard.h"
@@ -16,15 +15,10 @@ namespace kelvara {
 // "HH:MM:SS" of seconds since midnight.
 [[nodiscard]] std::string FormatTimeOfDay(int seconds);
 
-// The --record file cannot be written: said before any window opens.
-struct RecordFileError : std::runtime_error {
-  using std::runtime_error::runtime_error;
-};
-
 class ScriptRecorder {
  public:
-  // Throws RecordFileError when the file cannot be written.
-  ScriptRecorder(const std::string& path, int start_time_of_day, bool mouse);
+  // Writes the script to out, each line as it comes (flushed).
+  ScriptRecorder(std::ostream& out, int start_time_of_day, bool mouse);
 
   void RecordKey(uint32_t tick, Key key);
   void RecordClick(uint32_t tick, int x, int y, int button);
@@ -32,7 +26,7 @@ class ScriptRecorder {
  private:
   void Line(uint32_t tick, const std::string& input);
 
-  std::ofstream out_;
+  std::ostream& out_;
   uint32_t last_tick_ = 0;
 };
 

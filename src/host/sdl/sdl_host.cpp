@@ -38,9 +38,8 @@ int MillisecondsUntil(Clock::time_point when) {
 }
 
 std::optional<ScriptRecorder> MakeRecorder(const SdlHostOptions& options, int time_of_day) {
-  if (options.record_file.empty()) return std::nullopt;
-  return std::optional<ScriptRecorder>(std::in_place, options.record_file, time_of_day,
-                                       options.mouse);
+  if (options.record == nullptr) return std::nullopt;
+  return std::optional<ScriptRecorder>(std::in_place, *options.record, time_of_day, options.mouse);
 }
 
 class SdlHost final : public Host {

@@ -3,10 +3,10 @@
 
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 
 #include "device/host.h"
-#include "host/sdl/script_recorder.h"  // RecordFileError
 #include "host/tone_synth.h"
 
 namespace kelvara {
@@ -14,12 +14,11 @@ namespace kelvara {
 struct SdlHostOptions {
   bool mouse = true;
   std::optional<int> time_of_day_seconds;  // the real time of day when unset
-  std::string record_file;                 // write a headless script of the input when set
-  int volume = kDefaultVolume;             // kMinVolume (silent) .. kMaxVolume
+  std::ostream* record = nullptr;  // where a headless script of the input goes (not owned), or none
+  int volume = kDefaultVolume;     // kMinVolume (silent) .. kMaxVolume
 };
 
-// Opens the window. Throws std::runtime_error with a one-line cause when there is no display,
-// RecordFileError when the recording cannot be written.
+// Opens the window. Throws std::runtime_error with a one-line cause when there is no display.
 std::unique_ptr<Host> MakeSdlHost(const SdlHostOptions& options);
 
 }  // namespace kelvara
