@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "host/headless/trace.h"
 #include "rules/player_turn.h"
 #include "shell/state_loop.h"
 #include "shell/state_run.h"
@@ -22,11 +23,6 @@ using test::StateFixture;
 
 constexpr std::string_view kPlayerMessage = " YOU CANNOT MAKE A MOVE   I GO AGAIN";
 constexpr std::string_view kComputerMessage = " I CANNOT MAKE A MOVE   YOU GO AGAIN";
-
-std::string Print(int row, int column, std::string_view text) {
-  return "print " + std::to_string(row) + " " + std::to_string(column) + " \"" + std::string(text) +
-         "\"";
-}
 
 struct Put {
   int column;
@@ -66,12 +62,12 @@ TEST(PlayerPass, AnnouncesItselfThenTheComputersTurn) {
   const std::vector<std::string> output = f.host.Output();
   ASSERT_GE(output.size(), 3u);
   EXPECT_EQ(output[0], "bell");
-  EXPECT_EQ(output[1], Print(2, 40, kPlayerMessage));
-  EXPECT_EQ(output[2], Print(2, 40, std::string(38, ' ')));
-  EXPECT_EQ(f.host.TickOf(Print(2, 40, std::string(38, ' '))), 54u);
-  EXPECT_TRUE(f.host.Has(Print(2, 5, " YOU: 0     COMPUTER: 1 ")));
+  EXPECT_EQ(output[1], PrintEvent(2, 40, kPlayerMessage));
+  EXPECT_EQ(output[2], PrintEvent(2, 40, std::string(38, ' ')));
+  EXPECT_EQ(f.host.TickOf(PrintEvent(2, 40, std::string(38, ' '))), 54u);
+  EXPECT_TRUE(f.host.Has(PrintEvent(2, 5, " YOU: 0     COMPUTER: 1 ")));
   // The player cannot move, so the count stands and the banner names the computer.
-  EXPECT_TRUE(f.host.Has(Print(13, 39, " MY ")));
+  EXPECT_TRUE(f.host.Has(PrintEvent(13, 39, " MY ")));
   EXPECT_EQ(f.game.TurnBannerCount, 0);
 }
 
@@ -81,8 +77,8 @@ TEST(ComputerPass, HandsBackToThePlayerWithoutATurnChange) {
   f.Draw(Filled('.', {{1, 3, 'R'}, {2, 3, 'W'}}));
   f.machine.mouse.MouseHide();
   EXPECT_EQ(f.Run(&ComputerPass), State::kPlayerTurn);
-  EXPECT_EQ(f.host.Output(), (std::vector<std::string>{"bell", Print(2, 40, kComputerMessage),
-                                                       Print(2, 40, std::string(38, ' '))}));
+  EXPECT_EQ(f.host.Output(), (std::vector<std::string>{"bell", PrintEvent(2, 40, kComputerMessage),
+                                                       PrintEvent(2, 40, std::string(38, ' '))}));
   EXPECT_EQ(f.host.ticks, 54u);
   EXPECT_EQ(f.game.ComputerPassed, 1);
   EXPECT_EQ(f.game.PlayerCanMove, 1);
@@ -107,8 +103,9 @@ TEST(Passes, AfterTheComputersMoveNeitherSideCanMoveBothPassInTurn) {
             (std::vector<State>{State::kComputerTurn, State::kPlayerPass, State::kComputerTurn,
                                 State::kComputerPass, State::kGameOver}));
   const std::vector<std::string> output = f.host.Output();
-  const auto player = std::find(output.begin(), output.end(), Print(2, 40, kPlayerMessage));
-  const auto computer = std::find(output.begin(), output.end(), Print(2, 40, kComputerMessage));
+  const auto player = std::find(output.begin(), output.end(), PrintEvent(2, 40, kPlayerMessage));
+  const auto computer =
+      std::find(output.begin(), output.end(), PrintEvent(2, 40, kComputerMessage));
   ASSERT_NE(player, output.end());
   ASSERT_NE(computer, output.end());
   EXPECT_LT(player, computer);
@@ -119,8 +116,8 @@ TEST(Passes, WhenTheComputerIsFirstWithoutAMoveOnlyItsPassIsShown) {
   f.Draw(Filled('.', {{5, 5, 'R'}, {6, 5, 'R'}}));
   EXPECT_EQ(RunUntilGameOver(f, State::kComputerTurn),
             (std::vector<State>{State::kComputerTurn, State::kComputerPass, State::kGameOver}));
-  EXPECT_TRUE(f.host.Has(Print(2, 40, kComputerMessage)));
-  EXPECT_FALSE(f.host.Has(Print(2, 40, kPlayerMessage)));
+  EXPECT_TRUE(f.host.Has(PrintEvent(2, 40, kComputerMessage)));
+  EXPECT_FALSE(f.host.Has(PrintEvent(2, 40, kPlayerMessage)));
 }
 
 TEST(Passes, AfterAComputersPassThePlayersMoveIsAnnouncedAsTheComputers) {
@@ -132,7 +129,7 @@ TEST(Passes, AfterAComputersPassThePlayersMoveIsAnnouncedAsTheComputers) {
             (std::vector<State>{State::kComputerTurn, State::kComputerPass, State::kPlayerTurn,
                                 State::kComputerTurn, State::kComputerPass, State::kGameOver}));
   // The player's turn came without a score line or banner; the move's banner reads " MY ".
-  EXPECT_EQ(f.host.Lines("print 13 39"), (std::vector<std::string>{Print(13, 39, " MY ")}));
+  EXPECT_EQ(f.host.Lines("print 13 39"), (std::vector<std::string>{PrintEvent(13, 39, " MY ")}));
   EXPECT_EQ(f.host.Count("print 2 5"), 2);
   EXPECT_EQ(f.game.TurnBannerCount, 0);
 }
@@ -142,7 +139,7 @@ TEST(Passes, APlayersMoveThatFillsTheBoardGoesStraightToTheGameOver) {
   f.Draw(Filled('R', {{1, 1, '.'}, {2, 1, 'W'}}));
   f.host.inputs.push_back(Click(f.CentreX(1), f.CentreY(1)));
   EXPECT_EQ(f.Run(&PlayerTurn), State::kGameOver);
-  EXPECT_TRUE(f.host.Has(Print(2, 5, " YOU: 322     COMPUTER: 0 ")));
+  EXPECT_TRUE(f.host.Has(PrintEvent(2, 5, " YOU: 322     COMPUTER: 0 ")));
   EXPECT_FALSE(f.host.Has("print 13 39"));
   EXPECT_FALSE(f.host.Has("tone 200 0.5"));
   EXPECT_EQ(f.game.TakeBackAllowed, 0);
@@ -153,8 +150,8 @@ TEST(Passes, AComputersMoveThatFillsTheBoardShowsThePlayersPassFirst) {
   f.Draw(Filled('W', {{1, 1, '.'}, {2, 1, 'R'}}));
   EXPECT_EQ(RunUntilGameOver(f, State::kComputerTurn),
             (std::vector<State>{State::kComputerTurn, State::kPlayerPass, State::kGameOver}));
-  EXPECT_TRUE(f.host.Has(Print(2, 40, kPlayerMessage)));
-  EXPECT_TRUE(f.host.Has(Print(2, 5, " YOU: 0     COMPUTER: 322 ")));
+  EXPECT_TRUE(f.host.Has(PrintEvent(2, 40, kPlayerMessage)));
+  EXPECT_TRUE(f.host.Has(PrintEvent(2, 5, " YOU: 0     COMPUTER: 322 ")));
   EXPECT_FALSE(f.host.Has("print 13 39"));
 }
 
@@ -178,11 +175,11 @@ TEST_P(GameOverResult, ShowsThePanelAndAsksForAnotherGame) {
   f.host.inputs = {Press("x"), Press("space"), Press(c.answer)};
   EXPECT_EQ(f.Run(&GameOver), c.next);
   EXPECT_TRUE(f.host.inputs.empty());
-  EXPECT_TRUE(f.host.Has(Print(2, 5, c.score)));
-  EXPECT_EQ(f.host.TickOf(Print(12, 36, "GAME OVER")), 0u);
+  EXPECT_TRUE(f.host.Has(PrintEvent(2, 5, c.score)));
+  EXPECT_EQ(f.host.TickOf(PrintEvent(12, 36, "GAME OVER")), 0u);
   EXPECT_TRUE(f.host.Has(c.text));
   // Four seconds on the result, then the question over the emptied panel.
-  EXPECT_EQ(f.host.TickOf(Print(13, 31, "ANOTHER GAME (Y/N) ?")), 72u);
+  EXPECT_EQ(f.host.TickOf(PrintEvent(13, 31, "ANOTHER GAME (Y/N) ?")), 72u);
   EXPECT_EQ(f.host.Has("tune"), c.sound != 0);
   EXPECT_EQ(f.host.Has("tone 500 0.5"), c.sound != 0);
   const Board& board = f.game.board;
@@ -201,13 +198,13 @@ INSTANTIATE_TEST_SUITE_P(
                                         {5, 1, 'R'},
                                         {9, 9, 'W'},
                                         {9, 10, 'W'}}),
-                           " YOU: 5     COMPUTER: 2 ", Print(14, 33, " YOU WON BY 3"), 1, "y",
+                           " YOU: 5     COMPUTER: 2 ", PrintEvent(14, 33, " YOU WON BY 3"), 1, "y",
                            State::kNewGame},
                     Result{"ComputerWins", Filled('W', {{1, 1, 'R'}, {2, 1, 'R'}, {3, 1, '.'}}),
-                           " YOU: 2     COMPUTER: 319 ", Print(14, 33, "  I WON BY 317"), 1, "N",
-                           State::kFarewell},
+                           " YOU: 2     COMPUTER: 319 ", PrintEvent(14, 33, "  I WON BY 317"), 1,
+                           "N", State::kFarewell},
                     Result{"Tie", Filled('.', {{1, 1, 'R'}, {2, 2, 'W'}}),
-                           " YOU: 1     COMPUTER: 1 ", Print(14, 35, "IT'S A TIE!"), 0, "n",
+                           " YOU: 1     COMPUTER: 1 ", PrintEvent(14, 35, "IT'S A TIE!"), 0, "n",
                            State::kFarewell}),
     [](const testing::TestParamInfo<Result>& info) { return info.param.name; });
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "host/headless/trace.h"
 #include "support/flow_run.h"
 
 namespace kelvara {
@@ -21,11 +22,6 @@ constexpr const char* kTails = "                  TAILS...   ";
 // From these times of day the fifteenth throw falls so.
 constexpr const char* kHeadsTime = "12:00:01";
 constexpr const char* kTailsTime = "12:00:00";
-
-std::string Print(int row, int column, std::string_view text) {
-  return "print " + std::to_string(row) + " " + std::to_string(column) + " \"" + std::string(text) +
-         "\"";
-}
 
 // The events from the first one equal to `from` on.
 std::vector<std::string> EventsFrom(const FlowRun& run, std::string_view from) {
@@ -46,7 +42,7 @@ int TickOf(const FlowRun& run, std::string_view event) {
 std::vector<std::string> Typed(std::string_view text) {
   std::vector<std::string> prints;
   for (size_t i = 0; i < text.size(); ++i) {
-    prints.push_back(Print(2, 40 + static_cast<int>(i), text.substr(i, 1)));
+    prints.push_back(PrintEvent(2, 40 + static_cast<int>(i), text.substr(i, 1)));
   }
   return prints;
 }
@@ -68,7 +64,7 @@ TEST_P(CoinToss, TheFifteenthThrowAgainstTheCallDecidesWhoMovesFirst) {
   const FlowRun run = RunFlow(std::string("key ") + c.call + "\n", settings);
   ASSERT_EQ(run.status, 0);
 
-  const std::string prompt = Print(2, 40, " FLIP COIN?  <H>eads <T>ails");
+  const std::string prompt = PrintEvent(2, 40, " FLIP COIN?  <H>eads <T>ails");
   std::vector<std::string> events = EventsFrom(run, prompt);
   ASSERT_GE(events.size(), 2u);
   std::vector<std::string> throws;
@@ -77,17 +73,17 @@ TEST_P(CoinToss, TheFifteenthThrowAgainstTheCallDecidesWhoMovesFirst) {
     if (events[i].starts_with("print 2 40")) throws.push_back(events[i]);
   }
   ASSERT_EQ(throws.size(), 15u);
-  EXPECT_EQ(throws.back(), Print(2, 40, c.fifteenth));
+  EXPECT_EQ(throws.back(), PrintEvent(2, 40, c.fifteenth));
   EXPECT_GE(run.Count("tone 100 0.2"), 15);
 
   const int key_tick = TickOf(run, events[1]);
-  const int cleared = TickOf(run, Print(2, 40, std::string(30, ' ')));
+  const int cleared = TickOf(run, PrintEvent(2, 40, std::string(30, ' ')));
   // Fifteen throws of two ticks; the end tone starts as the last throw's click ends, within
   // the same tick, and a second on the last throw counts 18 tick changes from there.
   EXPECT_EQ(cleared - key_tick, 15 * 2 + 18);
   EXPECT_EQ(TickOf(run, "tone 300 0.5"), key_tick + 15 * 2);
 
-  const std::vector<std::string> after = EventsFrom(run, Print(2, 40, std::string(30, ' ')));
+  const std::vector<std::string> after = EventsFrom(run, PrintEvent(2, 40, std::string(30, ' ')));
   const std::vector<std::string> typed = Typed(c.won ? "YOU WON. " : "YOU LOST.");
   ASSERT_GT(after.size(), typed.size() + 1);
   EXPECT_EQ(std::vector<std::string>(after.begin() + 1, after.begin() + 1 + typed.size()), typed);
@@ -96,18 +92,19 @@ TEST_P(CoinToss, TheFifteenthThrowAgainstTheCallDecidesWhoMovesFirst) {
     return e.starts_with("print 13 39");
   });
   ASSERT_NE(banner, after.end());
-  EXPECT_EQ(*banner, Print(13, 39, c.won ? "YOUR" : " MY "));
+  EXPECT_EQ(*banner, PrintEvent(13, 39, c.won ? "YOUR" : " MY "));
   if (c.won) {
     // The player's turn waits at once: the computer has not moved.
     EXPECT_FALSE(std::any_of(banner, after.end(),
                              [](const std::string& e) { return e.starts_with("tone 100 0.2"); }));
   } else {
     // "YOU LOST." stays through the banner, then the computer moves and hands over.
-    const auto cleared_again = std::find(banner, after.end(), Print(2, 40, std::string(30, ' ')));
+    const auto cleared_again =
+        std::find(banner, after.end(), PrintEvent(2, 40, std::string(30, ' ')));
     ASSERT_NE(cleared_again, after.end());
     EXPECT_TRUE(std::any_of(cleared_again, after.end(),
                             [](const std::string& e) { return e == "tone 400 0.3"; }));
-    EXPECT_EQ(std::count(after.begin(), after.end(), Print(13, 39, "YOUR")), 1);
+    EXPECT_EQ(std::count(after.begin(), after.end(), PrintEvent(13, 39, "YOUR")), 1);
   }
 }
 
@@ -124,7 +121,7 @@ TEST(CoinToss, OnlyHOrTCallsTheCoin) {
   settings.time = kHeadsTime;
   const FlowRun run = RunFlow("key x\nkey enter\nkey esc\nkey up\nkey 5\nkey h\n", settings);
   const std::vector<std::string> events =
-      EventsFrom(run, Print(2, 40, " FLIP COIN?  <H>eads <T>ails"));
+      EventsFrom(run, PrintEvent(2, 40, " FLIP COIN?  <H>eads <T>ails"));
   ASSERT_GE(events.size(), 2u);
   // Every key is taken, but the throws begin only after the h.
   const auto h = std::find(events.begin(), events.end(), "key 104 35");
@@ -132,7 +129,7 @@ TEST(CoinToss, OnlyHOrTCallsTheCoin) {
   EXPECT_EQ(std::count_if(events.begin(), h,
                           [](const std::string& e) { return e.starts_with("print 2 40"); }),
             1);
-  EXPECT_EQ(*(h + 1), Print(2, 40, kHeads));
+  EXPECT_EQ(*(h + 1), PrintEvent(2, 40, kHeads));
 }
 
 struct FirstTurnScene {

@@ -5,17 +5,13 @@
 
 #include <string>
 
+#include "host/headless/trace.h"
 #include "shell/state_run.h"
 
 namespace kelvara {
 namespace {
 
 using test::StateFixture;
-
-std::string Print(int row, int column, std::string_view text) {
-  return "print " + std::to_string(row) + " " + std::to_string(column) + " \"" + std::string(text) +
-         "\"";
-}
 
 // 9 Red, 12 White, 2 Blocked, the rest Empty.
 constexpr std::string_view kPosition = R"(
@@ -76,9 +72,9 @@ TEST_P(TurnBanner, NamesTheSideWhoseTurnComes) {
   EXPECT_EQ(TurnChange(f.game), BoardFull::kNo);
 
   EXPECT_EQ(f.host.Output(),
-            (std::vector<std::string>{Print(2, 5, std::string(28, ' ')),
-                                      Print(2, 5, " YOU: 9     COMPUTER: 12 "), "tone 200 0.5",
-                                      Print(13, 39, c.text), Print(14, 39, "TURN")}));
+            (std::vector<std::string>{PrintEvent(2, 5, std::string(28, ' ')),
+                                      PrintEvent(2, 5, " YOU: 9     COMPUTER: 12 "), "tone 200 0.5",
+                                      PrintEvent(13, 39, c.text), PrintEvent(14, 39, "TURN")}));
   EXPECT_EQ(f.host.TickOf("tone"), 5u);
   // The banner stands for two seconds on its light cyan panel, then the board comes back.
   EXPECT_EQ(f.host.ticks, 5u + 36u);
@@ -123,8 +119,8 @@ TEST(TurnChange, AFullBoardEndsTheGameWithoutABanner) {
   EXPECT_EQ(TurnChange(f.game), BoardFull::kYes);
   const std::string score = " YOU: 161     COMPUTER: 161 ";
   EXPECT_EQ(score.size(), 28u);
-  EXPECT_EQ(f.host.Output(),
-            (std::vector<std::string>{Print(2, 5, std::string(28, ' ')), Print(2, 5, score)}));
+  EXPECT_EQ(f.host.Output(), (std::vector<std::string>{PrintEvent(2, 5, std::string(28, ' ')),
+                                                       PrintEvent(2, 5, score)}));
   EXPECT_EQ(f.host.ticks, 0u);
   EXPECT_EQ(f.game.TurnBannerCount, 0);
 }

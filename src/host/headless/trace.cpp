@@ -15,13 +15,21 @@ std::string Shortest(double value) {
 
 }  // namespace
 
+std::string PrintEvent(int row, int column, std::string_view text) {
+  return "print " + std::to_string(row) + " " + std::to_string(column) + " \"" + std::string(text) +
+         "\"";
+}
+
+std::string ToneEvent(int frequency_hz, double duration_ticks) {
+  return "tone " + std::to_string(frequency_hz) + " " + Shortest(duration_ticks);
+}
+
 void TracingHost::OnPrint(int row, int column, std::string_view text) {
-  Record("print " + std::to_string(row) + " " + std::to_string(column) + " \"" + std::string(text) +
-         "\"");
+  Record(PrintEvent(row, column, text));
 }
 
 void TracingHost::OnTone(int frequency_hz, double duration_ticks) {
-  Record("tone " + std::to_string(frequency_hz) + " " + Shortest(duration_ticks));
+  Record(ToneEvent(frequency_hz, duration_ticks));
 }
 
 void TracingHost::OnBell() { Record("bell"); }

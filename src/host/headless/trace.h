@@ -4,11 +4,17 @@
 // hosts, so that a line reads the same wherever it comes from.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "device/host.h"
 
 namespace kelvara {
+
+// The events with numbers and text in them, as the trace writes them: `print 2 40 "YES"`,
+// `tone 300 0.3` (the shortest number that reads back as the same duration).
+[[nodiscard]] std::string PrintEvent(int row, int column, std::string_view text);
+[[nodiscard]] std::string ToneEvent(int frequency_hz, double duration_ticks);
 
 // A host that turns every event into its trace line and hands it to Record.
 class TracingHost : public Host {
