@@ -156,6 +156,10 @@ TEST(LoadGameTest, LoadRightAfterSaveGivesBackTheBoardTheCountsAndTheCursor) {
   EXPECT_TRUE(f.host.Has("print 2 46 \"GAME RESTORED...\""));
   EXPECT_EQ(f.host.Count("tone 100 0.2"), 23);
   EXPECT_EQ(f.host.Output().back(), "tone 200 0.5");
+  // A tick per column from the first, 8 before the message, and the message's 2 seconds.
+  const uint32_t first_column = f.host.TickOf("tone 100 0.2");
+  EXPECT_EQ(f.host.TickOf("print 2 46 \"GAME RESTORED...\"") - first_column, 23u + 8u);
+  EXPECT_EQ(f.host.ticks - first_column, 23u + 8u + 36u);
   EXPECT_EQ(f.game.key_cursor.column, 1);
   EXPECT_EQ(f.game.key_cursor.row, 1);
   EXPECT_FALSE(f.game.key_cursor.box_drawn);
@@ -184,6 +188,49 @@ TEST(LoadGameTest, TakeBackAfterALoadDrawsTheLoadedBoard) {
   f.Draw(kOtherPosition);
   TakeBack(f.game);
   EXPECT_EQ(f.Picture(), loaded);
+}
+
+// The screen after a load of an empty board of layout 5, which has no black areas.
+std::vector<uint8_t> LoadedWithoutAreas() {
+  InTempFolder directory;
+  WriteFile("KELVAR.GM", kEmptyColumns + " 5 \r\n");
+  CommandFixture f;
+  Load(f);
+  return f.Pixels();
+}
+
+// Each layout's two boxes, pixel for pixel, over an empty board: exactly these pixels turn
+// black, and the board's lines around them stay.
+TEST(LoadGameTest, EachLayoutsBlackAreasCoverExactlyTheirBoxes) {
+  struct Box {
+    int left, top, right, bottom;
+  };
+  struct Case {
+    int16_t layout;
+    Box boxes[2];
+  };
+  const Case kCases[] = {
+      {1, {{281, 26, 353, 79}, {281, 125, 353, 178}}},
+      {2, {{281, 37, 353, 90}, {281, 103, 353, 167}}},
+      {3, {{31, 26, 278, 79}, {356, 125, 603, 178}}},
+      {4, {{206, 26, 228, 178}, {406, 26, 428, 178}}},
+  };
+  const std::vector<uint8_t> without_areas = LoadedWithoutAreas();
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.layout);
+    std::vector<uint8_t> expected = without_areas;
+    for (const Box& box : c.boxes) {
+      for (int y = box.top; y <= box.bottom; ++y) {
+        for (int x = box.left; x <= box.right; ++x) expected[y * kScreenWidth + x] = 0;
+      }
+    }
+    InTempFolder directory;
+    WriteFile("KELVAR.GM", kEmptyColumns + " " + std::to_string(c.layout) + " \r\n");
+    CommandFixture f;
+    Load(f);
+    EXPECT_EQ(f.game.BoardNumber, c.layout);
+    EXPECT_EQ(test::FirstDifference(f.Pixels(), expected), "");
+  }
 }
 
 TEST(LoadGameTest, AGameOfLayoutThreeShowsItsBlackAreasAndIsSavedAsThree) {

@@ -241,6 +241,9 @@ TEST_P(ComputerCursorPath, RunsAlongTheTopRowThenDownTheColumn) {
   EXPECT_EQ(outlines, c.outlines);
   EXPECT_EQ(ReadCell(f.game.board, c.column, c.row), CellState::kWhite);
   EXPECT_EQ(ReadCell(f.game.board, c.column + 1, c.row), CellState::kWhite);
+  // The whole turn in ticks: a second to think, 2 per step of the path and 8 after it, a second
+  // for the placed piece, 7 for the one flipped, 10 after the closing tone and 3.
+  EXPECT_EQ(f.host.ticks, 18u + 2u * c.tones + 8u + 18u + 7u + 10u + 3u);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -249,6 +252,20 @@ INSTANTIATE_TEST_SUITE_P(
         // At (1, 1) the top row's step draws nothing; the column's step draws the outline.
         PathCase{"TopLeft", 1, 1, 2, {{1, 1}}},
         PathCase{"LeftHalf", 5, 3, 8, {{1, 1}, {2, 1}, {3, 1}, {4, 1}, {5, 1}, {5, 2}, {5, 3}}},
+        // The last column of the left half still runs along the top row from column 1.
+        PathCase{"Column12LastOfTheLeftHalf", 12, 2, 14,
+                 Concat({{1, 1},
+                         {2, 1},
+                         {3, 1},
+                         {4, 1},
+                         {5, 1},
+                         {6, 1},
+                         {7, 1},
+                         {8, 1},
+                         {9, 1},
+                         {10, 1},
+                         {11, 1}},
+                        ColumnFrom(12, 2))},
         PathCase{"Column13HasNoTopRow", 13, 4, 4, ColumnFrom(13, 4)},
         PathCase{"Column14OneTopStepWithoutOutline", 14, 2, 3, ColumnFrom(14, 2)},
         PathCase{
