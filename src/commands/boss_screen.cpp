@@ -37,9 +37,8 @@ std::optional<State> BossScreen(Game& game) {
   screen.SetColours(13, 1);
   screen.RestorePage(*page);
   if (game.MousePresent) {
-    const Board& board = game.board;
-    game.machine.mouse.MouseSetLimits(board.ColumnX[1] - 1, board.RowY[1], 600, 188);
-    game.machine.mouse.MouseSetPosition(board.ColumnX[1], board.RowY[1]);
+    game.ConfinePointerToBoard();
+    game.machine.mouse.MouseSetPosition(game.board.ColumnX[1], game.board.RowY[1]);
     game.machine.mouse.MouseShow();
   }
   return std::nullopt;

@@ -9,6 +9,7 @@
 #include "commands/boss_screen.h"
 #include "commands/saved_game.h"
 #include "commands/sound_and_farewell.h"
+#include "shell/core/message_lines.h"
 
 namespace kelvara {
 
@@ -41,14 +42,20 @@ void DrawMenu(Game& game) {
 
 CommandTable MakeCommandTable() {
   return {{
-      {20, 'T', 't', &TakeBack},
-      {24, 'O', 'o', &OptionMenu},
-      {48, 'B', 'b', &BossScreen},
-      {49, 'N', 'n', &StartOver},
-      {47, 'V', 'v', &SaveGame},
-      {38, 'L', 'l', &LoadGame},
-      {16, 'Q', 'q', &QuitCommand},
-      {31, 'S', 's', &SoundToggle},
+      {.scan = 20,
+       .upper = 'T',
+       .lower = 't',
+       .run = &TakeBack,
+       .needs_take_back_allowed = true,
+       .flushes_keyboard = true,
+       .resets_cursor = true},
+      {.scan = 24, .upper = 'O', .lower = 'o', .run = &OptionMenu, .flushes_keyboard = true},
+      {.scan = 48, .upper = 'B', .lower = 'b', .run = &BossScreen, .flushes_keyboard = true},
+      {.scan = 49, .upper = 'N', .lower = 'n', .run = &StartOver},
+      {.scan = 47, .upper = 'V', .lower = 'v', .run = &SaveGame},
+      {.scan = 38, .upper = 'L', .lower = 'l', .run = &LoadGame},
+      {.scan = 16, .upper = 'Q', .lower = 'q', .run = &QuitCommand},
+      {.scan = 31, .upper = 'S', .lower = 's', .run = &SoundToggle},
   }};
 }
 
@@ -68,19 +75,19 @@ std::optional<State> OptionMenu(Game& game) {
 }
 
 std::optional<State> StartOver(Game& game) {
-  game.PrintAt(2, 46, "START OVER (Y/N)?");
+  ShowStatus(game, "START OVER (Y/N)?", kStatusReplyColumn);
   if (AskYesNo(game, "yYnN") == 'N') {
-    game.PrintAt(2, 40, std::string(30, ' '));
+    ClearStatus(game, 30);
     return State::kPlayerTurn;
   }
   return State::kNewGame;
 }
 
 std::optional<State> QuitCommand(Game& game) {
-  game.PrintAt(2, 40, "DO YOUR WANT TO QUIT (Y/N) ?");
+  ShowStatus(game, "DO YOUR WANT TO QUIT (Y/N) ?");
   game.Tone(300, 0.4);
   if (AskYesNo(game, "YnNy") == 'N') {
-    game.PrintAt(2, 40, std::string(38, ' '));
+    ClearStatus(game, 38);
     game.machine.keyboard.FlushKeyboard();
     return State::kPlayerTurn;
   }
@@ -106,7 +113,7 @@ State NewGame(Game& game) {
   ClearSnapshot(game.snapshot);
   game.TurnBannerCount = 0;
   game.SidePairCount = 0;
-  game.PrintAt(2, 40, std::string(30, ' '));
+  ClearStatus(game, 30);
   if (game.MousePresent) {
     HidePointerOnce(game.machine.mouse);
     game.machine.mouse.MouseSetPosition(game.board.ColumnX[1], game.board.RowY[1]);

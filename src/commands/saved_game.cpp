@@ -6,6 +6,7 @@
 #include "board/geometry.h"
 #include "commands/ask_and_page.h"
 #include "device/files.h"
+#include "shell/core/message_lines.h"
 #include "shell/core/turn_change.h"
 
 namespace kelvara {
@@ -49,17 +50,15 @@ std::optional<int16_t> ParseNumber(std::string_view text) {
   return number;
 }
 
-void Blank(Game& game, int column, int width) { game.PrintAt(2, column, std::string(width, ' ')); }
-
 // Two beeps and a message on the status line for 4 seconds; keys typed meanwhile are dropped.
 State Complain(Game& game, std::string_view message, int question_width) {
   game.BeepIfSound();
   game.BeepIfSound();
-  if (question_width > 0) Blank(game, 40, question_width);
-  game.PrintAt(2, 46, message);
+  if (question_width > 0) ClearStatus(game, question_width);
+  ShowStatus(game, message, kStatusReplyColumn);
   game.machine.clock.WaitSeconds(4);
   game.machine.keyboard.FlushKeyboard();
-  Blank(game, 46, 34);
+  ClearStatus(game, 34, kStatusReplyColumn);
   return State::kPlayerTurn;
 }
 
@@ -84,9 +83,8 @@ void ColumnPause(Game& game, int column) {
 // The pointer back on the board, confined to it, on the top-left cell.
 void ReturnPointer(Game& game) {
   if (!game.MousePresent) return;
-  const Board& board = game.board;
-  game.machine.mouse.MouseSetLimits(board.ColumnX[1] - 1, board.RowY[1], 600, 188);
-  game.machine.mouse.MouseSetPosition(board.ColumnX[1] + 1, board.RowY[1]);
+  game.ConfinePointerToBoard();
+  game.machine.mouse.MouseSetPosition(game.board.ColumnX[1] + 1, game.board.RowY[1]);
   game.machine.mouse.MouseShow();
 }
 
@@ -126,11 +124,12 @@ State RestoreGame(Game& game) {
   }
   RecountScore(game);
   game.machine.clock.WaitTicks(8);
-  game.PrintAt(2, 46, "GAME RESTORED...");
+  ShowStatus(game, "GAME RESTORED...", kStatusReplyColumn);
   game.Tone(1000, 1);
   game.machine.clock.WaitSeconds(2);
   game.machine.keyboard.FlushKeyboard();
-  Blank(game, 45, 34);
+  // Cleared from one column further left than the other replies, as it always was.
+  ClearStatus(game, 34, kStatusReplyColumn - 1);
   ReturnPointer(game);
   game.Tone(200, 0.5);
   game.key_cursor.Reset();
@@ -170,7 +169,6 @@ std::optional<SavedGame> ParseSavedGame(std::string_view bytes) {
 }
 
 std::optional<State> TakeBack(Game& game) {
-  if (!game.TakeBackAllowed) return std::nullopt;
   for (int column = 1; column <= kColumns; ++column) {
     RedrawColumn(game.board, game.snapshot, column);
     ColumnPause(game, column);
@@ -182,9 +180,9 @@ std::optional<State> TakeBack(Game& game) {
 }
 
 std::optional<State> SaveGame(Game& game) {
-  game.PrintAt(2, 40, "SAVE THIS GAME TO DISK (Y/N)?");
+  ShowStatus(game, "SAVE THIS GAME TO DISK (Y/N)?");
   if (AskYesNo(game, "yYnN") == 'N') {
-    Blank(game, 40, 30);
+    ClearStatus(game, 30);
     return State::kPlayerTurn;
   }
   game.MouseHideIfPresent();
@@ -192,19 +190,19 @@ std::optional<State> SaveGame(Game& game) {
   game.MouseShowIfPresent();
   const bool saved = game.machine.files.ReplaceFile(
       kSavedGameName, FormatSavedGame(game.snapshot, game.BoardNumber));
-  Blank(game, 40, 34);
+  ClearStatus(game, 34);
   if (!saved) return Complain(game, "CANNOT SAVE GAME TO DISK", 0);
-  game.PrintAt(2, 46, "GAME SAVED...");
+  ShowStatus(game, "GAME SAVED...", kStatusReplyColumn);
   game.Tone(800, 0.7);
   game.machine.clock.WaitSeconds(2);
-  Blank(game, 46, 34);
+  ClearStatus(game, 34, kStatusReplyColumn);
   return State::kPlayerTurn;
 }
 
 std::optional<State> LoadGame(Game& game) {
-  game.PrintAt(2, 40, "LOAD PREVIOUS GAME FROM DISK (Y/N)?");
+  ShowStatus(game, "LOAD PREVIOUS GAME FROM DISK (Y/N)?");
   if (AskYesNo(game, "yYnN") == 'N') {
-    Blank(game, 40, 40);
+    ClearStatus(game, 40);
     return State::kPlayerTurn;
   }
   if (!game.machine.files.FileExists(kSavedGameName)) return NoGameSaved(game);
@@ -220,7 +218,7 @@ std::optional<State> LoadGame(Game& game) {
   DrawEmptyCells(game.board);
   ClearSnapshot(game.snapshot);
   game.snapshot = std::move(saved->snapshot);
-  Blank(game, 40, 40);
+  ClearStatus(game, 40);
   game.BoardNumber = saved->board_number;
   return RestoreGame(game);
 }

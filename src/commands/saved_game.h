@@ -24,7 +24,8 @@ struct SavedGame {
 // The whole file checked before anything is used; nullopt when it is not a saved game.
 [[nodiscard]] std::optional<SavedGame> ParseSavedGame(std::string_view bytes);
 
-// T: redraws the snapshot column by column and recounts the score.
+// T: redraws the snapshot column by column and recounts the score. The player's turn runs
+// it only once TakeBackAllowed is set.
 std::optional<State> TakeBack(Game& game);
 // V: "SAVE THIS GAME TO DISK (Y/N)?".
 std::optional<State> SaveGame(Game& game);

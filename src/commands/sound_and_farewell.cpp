@@ -1,20 +1,20 @@
 #include "commands/sound_and_farewell.h"
 
-#include <string>
+#include "shell/core/message_lines.h"
 
 namespace kelvara {
 
 std::optional<State> SoundToggle(Game& game) {
   if (game.SoundOn) {
     game.SoundOn = 0;
-    game.PrintAt(2, 40, "SOUND IS OFF");
+    ShowStatus(game, "SOUND IS OFF");
   } else {
     game.SoundOn = 1;
     game.Tone(200, 0.3);  // the first sound after switching on tells the player it works
-    game.PrintAt(2, 40, "SOUND IS ON");
+    ShowStatus(game, "SOUND IS ON");
   }
   game.machine.clock.WaitSeconds(2);
-  game.PrintAt(2, 40, std::string(20, ' '));
+  ClearStatus(game, 20);
   return std::nullopt;
 }
 

@@ -2,16 +2,12 @@
 
 #include "rules/availability.h"
 #include "rules/capture_scan.h"
-#include "rules/player_turn.h"
+#include "rules/cursor_and_flips.h"
 #include "shell/core/turn_change.h"
 
 namespace kelvara {
 
 namespace {
-
-constexpr int kCursorColour = 12;
-// Lower than every weight a cell can have, so that some candidate always reaches the best.
-constexpr int16_t kNoWeight = -30;
 
 struct Cell {
   int column = 0;
@@ -68,12 +64,7 @@ State HandOver(Game& game) {
   game.PlayerCanMove = MoveAvailabilityCheck(game, game.MousePresent);
   if (!game.PlayerCanMove) return State::kPlayerPass;
   if (TurnChange(game) == BoardFull::kYes) return State::kGameOver;
-  if (game.MousePresent) {
-    const Board& board = game.board;
-    game.machine.mouse.MouseSetPosition(board.ColumnX[1] + 6, board.RowY[1] + 5);
-    game.machine.mouse.MouseShow();
-    game.machine.mouse.MouseShow();
-  }
+  game.HandPointerToPlayer(game.board.ColumnX[1] + 6, game.board.RowY[1] + 5);
   return State::kPlayerTurn;
 }
 

@@ -21,12 +21,15 @@ struct CandidateEntry {
   int16_t weight = 0;
 };
 
+// Lower than every weight a cell can have, so that some candidate always reaches the best.
+inline constexpr int16_t kNoWeight = -30;
+
 // The computer's reasoning for one turn, before the random pick.
 struct ComputerEvaluation {
   std::vector<CaptureEntry> capture_table;  // by CellIndex - 1, all 322 cells
   int16_t MaxCaptures = 0;
   std::vector<CandidateEntry> candidate_list;
-  int16_t BestWeight = -30;
+  int16_t BestWeight = kNoWeight;
   std::vector<CandidateEntry> best_list;
 };
 

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "rules/availability.h"
+#include "shell/core/message_lines.h"
 #include "shell/core/turn_change.h"
 
 namespace kelvara {
@@ -11,9 +12,9 @@ namespace {
 
 void PassMessage(Game& game, std::string_view text) {
   game.BeepIfSound();
-  game.PrintAt(2, 40, text);
+  ShowStatus(game, text);
   game.machine.clock.WaitSeconds(3);
-  game.PrintAt(2, 40, std::string(38, ' '));
+  ClearStatus(game, 38);
 }
 
 void DrawResultPanel(Game& game) {
@@ -48,12 +49,7 @@ State ComputerPass(Game& game) {
   game.ComputerPassed = 1;
   game.PlayerCanMove = MoveAvailabilityCheck(game, game.MousePresent);
   if (!game.PlayerCanMove) return State::kGameOver;
-  if (game.MousePresent) {
-    const Board& board = game.board;
-    game.machine.mouse.MouseSetPosition(board.ColumnX[1] - 1, board.RowY[1] - 3);
-    game.machine.mouse.MouseShow();
-    game.machine.mouse.MouseShow();
-  }
+  game.HandPointerToPlayer(game.board.ColumnX[1] - 1, game.board.RowY[1] - 3);
   // No turn change: the score line keeps the last counts and no banner is shown.
   return State::kPlayerTurn;
 }

@@ -3,18 +3,15 @@
 #include <optional>
 
 #include "board/snapshot.h"
+#include "rules/cursor_and_flips.h"
 #include "shell/core/turn_change.h"
 
 namespace kelvara {
 
 namespace {
 
-constexpr int kCursorColour = 12;
 constexpr int kSpaceCharacter = 32;
 constexpr int kSpaceScan = 57;
-constexpr int kTakeBackEntry = 0;
-constexpr int kOptionMenuEntry = 1;
-constexpr int kBossScreenEntry = 2;
 
 struct Cell {
   int column = 0;
@@ -109,19 +106,17 @@ bool Matches(const CommandEntry& entry, const KeyEvent& event) {
          (event.character == entry.upper || event.character == entry.lower);
 }
 
-// Tests the command keys in the table's order; T counts only once the player has moved. A
-// value is the state that follows a command leaving the turn.
+// Tests the command keys in the table's order. A value is the state that follows a command
+// leaving the turn.
 std::optional<State> RunCommand(Game& game, const KeyEvent& event) {
-  for (int i = 0; i < kCommandCount; ++i) {
-    const CommandEntry& entry = game.command_table[i];
+  for (const CommandEntry& entry : game.command_table) {
     if (!Matches(entry, event)) continue;
-    if (entry.run == nullptr || (i == kTakeBackEntry && !game.TakeBackAllowed)) return std::nullopt;
-    if (const std::optional<State> next = entry.run(game)) return next;
-    if (i == kTakeBackEntry || i == kOptionMenuEntry || i == kBossScreenEntry) {
-      game.machine.keyboard.FlushKeyboard();
+    if (entry.run == nullptr || (entry.needs_take_back_allowed && !game.TakeBackAllowed)) {
+      return std::nullopt;
     }
-    // The take-back has redrawn the board under the box.
-    if (i == kTakeBackEntry && !game.MousePresent) game.key_cursor.Reset();
+    if (const std::optional<State> next = entry.run(game)) return next;
+    if (entry.flushes_keyboard) game.machine.keyboard.FlushKeyboard();
+    if (entry.resets_cursor && !game.MousePresent) game.key_cursor.Reset();
     return std::nullopt;
   }
   return std::nullopt;
@@ -155,37 +150,6 @@ bool IsPlacement(const Game& game, const KeyEvent& event) {
 }
 
 }  // namespace
-
-void DrawCursorBox(Game& game, int column, int row, int colour) {
-  const Board& board = game.board;
-  game.machine.screen.DrawBox(board.ColumnX[column] + 2, board.RowY[row] + 2,
-                              board.ColumnX[column + 1] - 3, board.RowY[row + 1] - 2, colour);
-}
-
-int ColourUnderCursorBox(const Game& game, int column, int row) {
-  return game.machine.screen.ReadPixel(game.board.ColumnX[column] + 2, game.board.RowY[row] + 2);
-}
-
-int16_t FlipCapturedRuns(Game& game, int column, int row, Mover mover) {
-  const Tile piece = mover == CellState::kRed ? Tile::kRedPiece : Tile::kWhitePiece;
-  int16_t total = 0;
-  for (int direction = kEast; direction <= kNorthWest; ++direction) {
-    const int16_t run = ScanDirection(game.board, column, row, mover, direction);
-    total = static_cast<int16_t>(total + run);
-    const DirectionStep step = kDirectionSteps[direction - 1];
-    for (int k = 1; k <= run; ++k) {
-      const int c = column + k * step.column_step;
-      const int r = row + k * step.row_step;
-      game.FlipTone();
-      PlaceTile(game.board, Tile::kFlashTile, c, r);
-      game.machine.clock.WaitTicks(5);
-      PlaceTile(game.board, piece, c, r);
-      game.SettleTone();
-      game.machine.clock.WaitTicks(2);
-    }
-  }
-  return total;
-}
 
 State PlayerTurn(Game& game) {
   for (;;) {

@@ -4,6 +4,7 @@
 
 #include "board/layouts.h"
 #include "rules/square_weights.h"
+#include "shell/core/message_lines.h"
 #include "shell/core/turn_change.h"
 
 namespace kelvara {
@@ -26,7 +27,7 @@ void DrawBoardAndFlags(Game& game) {
   game.TakeBackAllowed = 0;
   game.PlayerCanMove = 1;
   game.PrintAt(1, 70, "<O>PTIONS");
-  if (game.MousePresent) game.machine.mouse.MouseSetLimits(29, 25, 600, 188);
+  game.ConfinePointerToBoard();
   game.ComputerPassed = 0;
   game.PlayerCanMove = 1;
   ComputeSquareWeights(board, game.BoardNumber, game.square_weights);
@@ -34,7 +35,7 @@ void DrawBoardAndFlags(Game& game) {
 }
 
 char AskCall(Game& game) {
-  game.PrintAt(2, 40, " FLIP COIN?  <H>eads <T>ails");
+  ShowStatus(game, " FLIP COIN?  <H>eads <T>ails");
   std::string call(1, game.machine.keyboard.WaitKeyFromSet("HhTt"));
   Keyboard::UpperCase(call);
   return call[0];
@@ -45,21 +46,21 @@ int16_t TossCoin(Game& game) {
   int16_t toss = kHeads;
   for (int i = 0; i < kThrows; ++i) {
     toss = game.machine.random.RandomDraw(2, 1);
-    game.PrintAt(
-        2, 40, toss == kHeads ? "    HEADS...                 " : "                  TAILS...   ");
+    ShowStatus(game,
+               toss == kHeads ? "    HEADS...                 " : "                  TAILS...   ");
     game.machine.clock.WaitTicks(2);
     game.Tone(100, 0.2);
   }
   game.Tone(300, 0.5);
   game.machine.clock.WaitSeconds(1);
-  game.PrintAt(2, 40, std::string(30, ' '));
+  ClearStatus(game, 30);
   return toss;
 }
 
 // The result is typed out one letter per tick.
 void TypeOut(Game& game, std::string_view text) {
   Screen& screen = game.machine.screen;
-  screen.MoveTextCursor(2, 40);
+  screen.MoveTextCursor(kMessageRow, kStatusColumn);
   for (char letter : text) {
     screen.PrintText(std::string_view(&letter, 1), LineEnd::kNo);
     game.machine.clock.WaitTicks(1);
@@ -68,17 +69,10 @@ void TypeOut(Game& game, std::string_view text) {
 
 State PlayerWon(Game& game) {
   TypeOut(game, "YOU WON. ");
-  game.machine.screen.MoveTextCursor(2, 40);
   game.machine.clock.WaitSeconds(1);
-  game.machine.screen.PrintText(std::string(30, ' '), LineEnd::kYes);
+  ClearStatus(game, 30);
   if (TurnChange(game) == BoardFull::kYes) return State::kGameOver;
-  if (game.MousePresent) {
-    game.machine.mouse.MouseSetPosition(30, 25);
-    // Two shows: one beyond visible changes nothing, and the pointer may have been hidden
-    // more than once on the way here.
-    game.machine.mouse.MouseShow();
-    game.machine.mouse.MouseShow();
-  }
+  game.HandPointerToPlayer(30, 25);
   return State::kPlayerTurn;
 }
 
@@ -88,7 +82,7 @@ State PlayerLost(Game& game) {
   game.TurnBannerCount = 1;
   if (TurnChange(game) == BoardFull::kYes) return State::kGameOver;
   game.machine.clock.WaitSeconds(1);
-  game.PrintAt(2, 40, std::string(30, ' '));
+  ClearStatus(game, 30);
   return State::kComputerTurn;
 }
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "command_fixture.h"
-#include "rules/player_turn.h"
+#include "rules/cursor_and_flips.h"
 
 namespace kelvara {
 namespace {

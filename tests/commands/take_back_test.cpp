@@ -127,15 +127,5 @@ TEST(TakeBackTest, WithoutSoundKeepsEveryWaitAndPlaysNothing) {
   EXPECT_EQ(quiet.Picture(), quiet.before);
 }
 
-TEST(TakeBackTest, IsIgnoredBeforeTheFirstMove) {
-  TakeBackFixture f;
-  f.game.TakeBackAllowed = 0;
-  const std::vector<uint8_t> pixels = f.Pixels();
-  EXPECT_EQ(TakeBack(f.game), std::nullopt);
-  EXPECT_EQ(test::FirstDifference(f.Pixels(), pixels), "");
-  EXPECT_TRUE(f.host.Output().empty());
-  EXPECT_EQ(f.host.ticks, 0u);
-}
-
 }  // namespace
 }  // namespace kelvara

@@ -23,4 +23,15 @@ void Game::MouseShowIfPresent() {
   if (MousePresent) machine.mouse.MouseShow();
 }
 
+void Game::ConfinePointerToBoard() {
+  if (MousePresent) machine.mouse.MouseSetLimits(board.ColumnX[1] - 1, board.RowY[1], 600, 188);
+}
+
+void Game::HandPointerToPlayer(int x, int y) {
+  if (!MousePresent) return;
+  machine.mouse.MouseSetPosition(x, y);
+  machine.mouse.MouseShow();
+  machine.mouse.MouseShow();
+}
+
 }  // namespace kelvara

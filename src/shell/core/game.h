@@ -47,11 +47,16 @@ struct Game;
 // nothing; one that leaves it (N, V, L, Q) returns the state that follows.
 using CommandFunction = std::optional<State> (*)(Game& game);
 
+// A key matches when its scan code and one of its two characters do. The flags say what the
+// player's turn does around a command that stays in the turn.
 struct CommandEntry {
   int16_t scan = 0;
   char upper = 0;
   char lower = 0;
   CommandFunction run = nullptr;
+  bool needs_take_back_allowed = false;  // ignored until the player has moved
+  bool flushes_keyboard = false;         // keys typed during the command are dropped
+  bool resets_cursor = false;            // the board under the keyboard cursor was redrawn
 };
 
 inline constexpr int kCommandCount = 8;
@@ -69,15 +74,32 @@ struct Game {
   Machine& machine;
   Board board;
 
+  // Set on at program start, switched by the sound toggle; read by every sound of the game.
   int16_t SoundOn = 0;
+  // The mouse driver's button count (0: no mouse), set at program start; read by the turns and
+  // the commands to choose between the pointer and the keyboard cursor.
   int16_t MousePresent = 0;
+  // The layout, 1..5: drawn by game start, taken from a loaded game; read by the square
+  // weights and by the loaded board's black areas.
   int16_t BoardNumber = 0;
+  // The side-pair groups the layout has drawn: counted by the layout, cleared by a new game.
   int16_t SidePairCount = 0;
 
+  // Whether the player has a move: set by game start and the availability check after the
+  // computer's turn or pass, cleared by a new game; read by the turn change for the banner
+  // and by the turns to choose a pass.
   int16_t PlayerCanMove = 0;
+  // Set by the computer's pass, cleared by its next move, game start and a new game; read by
+  // the turn change, which then keeps the banner count.
   int16_t ComputerPassed = 0;
+  // Counted up by the turn change, preset by a lost coin toss, cleared by a new game; its
+  // parity says whose banner the turn change shows.
   int16_t TurnBannerCount = 0;
+  // Set by the player's first legal move, cleared by game start; the player's turn ignores T
+  // until it is set.
   int16_t TakeBackAllowed = 0;
+  // The keyboard cursor of play without a mouse: moved by the arrow keys, reset wherever the
+  // board under it was redrawn.
   KeyCursor key_cursor;
 
   BoardSnapshot snapshot;
@@ -96,6 +118,12 @@ struct Game {
   // Mouse operations made only while MousePresent.
   void MouseHideIfPresent();
   void MouseShowIfPresent();
+  // The pointer's box while the board is shown: from the grid's left line and first row to
+  // (600, 188), below the last row.
+  void ConfinePointerToBoard();
+  // The pointer at (x, y) and shown twice, for the player's turn: one show beyond visible
+  // changes nothing, and the pointer may have been hidden more than once on the way there.
+  void HandPointerToPlayer(int x, int y);
 };
 
 }  // namespace kelvara

@@ -1,6 +1,6 @@
 #include "shell/core/turn_change.h"
 
-#include <string>
+#include "shell/core/message_lines.h"
 
 namespace kelvara {
 
@@ -42,12 +42,6 @@ PieceCount CountPieces(const Board& board) {
     }
   }
   return count;
-}
-
-void WriteScoreLine(Game& game, int16_t red, int16_t white) {
-  game.PrintAt(2, 5, std::string(28, ' '));
-  game.PrintAt(2, 5,
-               " YOU: " + std::to_string(red) + "     COMPUTER: " + std::to_string(white) + " ");
 }
 
 BoardFull TurnChange(Game& game) {

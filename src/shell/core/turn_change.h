@@ -16,8 +16,6 @@ struct PieceCount {
 
 // Reads all 322 probe pixels, column by column.
 [[nodiscard]] PieceCount CountPieces(const Board& board);
-// 28 spaces at row 2, column 5, then " YOU: n     COMPUTER: m ".
-void WriteScoreLine(Game& game, int16_t red, int16_t white);
 
 enum class BoardFull { kNo, kYes };
 
