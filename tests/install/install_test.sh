@@ -200,7 +200,10 @@ case $what in
     [[ -f $deb ]] || fail "no $(basename "$deb"): $(ls "$work/package")"
     [[ $(dpkg-deb -f "$deb" Section) == games ]] || fail "the section is not games"
     depends=$(dpkg-deb -f "$deb" Depends)
-    for library in libc6 libsdl2-2.0-0 libpng16-16; do
+    libraries=(libc6 libpng16-16)
+    # A build without the window host does not link SDL.
+    if grep -q '^KELVARA_SDL:BOOL=ON$' "$build/CMakeCache.txt"; then libraries+=(libsdl2-2.0-0); fi
+    for library in "${libraries[@]}"; do
       grep -q "\b$library\b" <<<"$depends" || fail "Depends lacks $library: $depends"
     done
     lintian --fail-on error "$deb" >"$work/lintian.log" 2>&1 || {
