@@ -149,55 +149,55 @@ bool Files::FileExists(std::string_view name) const {
 // The new file is written whole and flushed beside the old one before it takes its name, so
 // neither a failure nor a power cut can leave a half-written file behind. It keeps the old
 // file's permissions.
-int WriteWholeFile(const std::filesystem::path& name, std::string_view bytes, OtherTargets others,
+int WriteWholeFile(const std::filesystem::path& path, std::string_view bytes, OtherTargets others,
                    FileFaults* faults) {
-  const std::filesystem::path path = FollowLinks(name);
-  if (path.empty()) return ELOOP;
+  const std::filesystem::path target = FollowLinks(path);
+  if (target.empty()) return ELOOP;
   struct stat old {};
-  const bool exists = stat(path.c_str(), &old) == 0;
+  const bool exists = stat(target.c_str(), &old) == 0;
   if (!exists && errno != ENOENT) return Failure();
   if (exists && S_ISDIR(old.st_mode)) return EISDIR;
   if (exists && !S_ISREG(old.st_mode)) {
-    return others == OtherTargets::kWriteInPlace ? WriteInPlace(path, bytes, false, faults)
+    return others == OtherTargets::kWriteInPlace ? WriteInPlace(target, bytes, false, faults)
                                                  : EINVAL;
   }
-  if (exists && !MayWrite(path, old)) return EACCES;
+  if (exists && !MayWrite(target, old)) return EACCES;
 
   std::string temporary;
-  const int file = CreateTemporary(path, temporary);
-  if (file < 0) return exists ? WriteInPlace(path, bytes, true, faults) : Failure();
+  const int file = CreateTemporary(target, temporary);
+  if (file < 0) return exists ? WriteInPlace(target, bytes, true, faults) : Failure();
   if (exists && fchmod(file, old.st_mode & 07777) != 0) {
     close(file);
     unlink(temporary.c_str());
-    return WriteInPlace(path, bytes, true, faults);
+    return WriteInPlace(target, bytes, true, faults);
   }
   bool written = WriteAll(file, bytes) && Sync(file, faults);
   int error = written ? 0 : Failure();
   if (close(file) != 0 && written) error = Failure();
-  if (error == 0 && std::rename(temporary.c_str(), path.c_str()) != 0) error = Failure();
+  if (error == 0 && std::rename(temporary.c_str(), target.c_str()) != 0) error = Failure();
   if (error != 0) {
     unlink(temporary.c_str());
     return error;
   }
-  SyncFolder(path.parent_path());
+  SyncFolder(target.parent_path());
   return 0;
 }
 
-int CanWriteWholeFile(const std::filesystem::path& name, OtherTargets others) {
-  const std::filesystem::path path = FollowLinks(name);
-  if (path.empty()) return ELOOP;
+int CanWriteWholeFile(const std::filesystem::path& path, OtherTargets others) {
+  const std::filesystem::path target = FollowLinks(path);
+  if (target.empty()) return ELOOP;
   struct stat status {};
-  if (stat(path.c_str(), &status) != 0) {
+  if (stat(target.c_str(), &status) != 0) {
     if (errno != ENOENT) return Failure();
-    const std::filesystem::path folder = path.parent_path();
+    const std::filesystem::path folder = target.parent_path();
     return access(folder.empty() ? "." : folder.c_str(), W_OK | X_OK) == 0 ? 0 : Failure();
   }
   if (S_ISDIR(status.st_mode)) return EISDIR;
   if (!S_ISREG(status.st_mode)) {
     if (others == OtherTargets::kRefuse) return EINVAL;
-    return access(path.c_str(), W_OK) == 0 ? 0 : Failure();
+    return access(target.c_str(), W_OK) == 0 ? 0 : Failure();
   }
-  return MayWrite(path, status) ? 0 : EACCES;
+  return MayWrite(target, status) ? 0 : EACCES;
 }
 
 bool Files::ReplaceFile(std::string_view name, std::string_view bytes) const {
