@@ -81,11 +81,6 @@ void PlaceTile(Board& board, Tile tile, int column, int row) {
                         TableEntry(board.RowY, row) + inset, board.TileImage(tile));
 }
 
-void DrawGrid(Board& board) {
-  DrawEmptyCells(board);
-  DrawOuterLines(board);
-}
-
 void DrawEmptyCells(Board& board) { DrawCells(board.screen, board.TileImage(Tile::kEmptyTile)); }
 
 void DrawOuterLines(Board& board) {

@@ -83,9 +83,8 @@ struct Board {
 }
 // PutImage of the tile at (X, Y) of the cell, or (X + 1, Y + 1) for BlockedTile.
 void PlaceTile(Board& board, Tile tile, int column, int row);
-// EmptyTile on every cell, columns outermost, then the two outer lines.
-void DrawGrid(Board& board);
-// The cell part of DrawGrid alone (the new-game path and a load repeat it).
+// EmptyTile on every cell, columns outermost (the board construction, the new-game path and
+// a load).
 void DrawEmptyCells(Board& board);
 // The two outer lines at x = 29 and x = 605, y = 25..179, in attribute 3.
 void DrawOuterLines(Board& board);

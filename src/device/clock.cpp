@@ -4,9 +4,6 @@
 
 namespace kelvara {
 
-uint32_t Clock::TickCount() const { return host_.TickCount(); }
-double Clock::TickTime() const { return host_.TickTime(); }
-
 void Clock::WaitTicks(uint16_t n) { WaitChanges(n); }
 
 void Clock::WaitSeconds(uint16_t n) { WaitChanges(kTicksPerGameSecond * n); }

@@ -14,8 +14,6 @@ class Clock {
  public:
   explicit Clock(Host& host) : host_(host) {}
 
-  [[nodiscard]] uint32_t TickCount() const;
-  [[nodiscard]] double TickTime() const;
   // Return at once for 0; otherwise wait until the tick count has changed n times.
   void WaitTicks(uint16_t n);
   // WaitTicks of 18 * n, counted in 32 bits.

@@ -15,9 +15,11 @@ namespace kelvara {
 class Machine;
 
 // The PC timer: 1193182 Hz divided by 65536 counts per tick, about 18.2065 ticks a second.
-inline constexpr double kTimerHz = 1193182.0;
-inline constexpr double kTicksPerSecond = kTimerHz / 65536.0;
-inline constexpr double kSecondsPerTick = 65536.0 / kTimerHz;
+inline constexpr uint32_t kTimerCountsPerSecond = 1193182;
+inline constexpr uint32_t kTimerCountsPerTick = 65536;
+inline constexpr double kTimerHz = kTimerCountsPerSecond;
+inline constexpr double kTicksPerSecond = kTimerHz / kTimerCountsPerTick;
+inline constexpr double kSecondsPerTick = kTimerCountsPerTick / kTimerHz;
 
 // One tone on the speaker timeline, in ticks since program start. The speaker sounds from
 // start_ticks to sound_end_ticks and is silent from there to end_ticks (the tune's notes

@@ -35,7 +35,6 @@ class Mouse {
   void MoveTo(int x, int y);
   void Press(int button);
 
-  [[nodiscard]] bool Installed() const { return buttons_ > 0; }
   [[nodiscard]] bool Visible() const { return installed_ && level_ == 0; }
   [[nodiscard]] int Level() const { return level_; }
   [[nodiscard]] int XMin() const { return x_min_; }

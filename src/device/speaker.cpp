@@ -45,8 +45,6 @@ void Speaker::PlayGameOverTune() {
   }
 }
 
-bool Speaker::QueueEmpty() const { return host_.TickTime() >= QueueEnd(); }
-
 void Speaker::Queue(int frequency_hz, double length_ticks, double sound_fraction) {
   Note note;
   note.frequency_hz = frequency_hz;

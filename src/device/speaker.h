@@ -26,7 +26,6 @@ class Speaker {
   void PlayGameOverTune();
 
   [[nodiscard]] MusicMode Mode() const { return mode_; }
-  [[nodiscard]] bool QueueEmpty() const;
   // Tick time at which the last queued note ends (0 when nothing was ever queued).
   [[nodiscard]] double QueueEnd() const { return queue_end_; }
 

@@ -2,7 +2,14 @@
 
 #include <charconv>
 
+#include "device/host.h"
+
 namespace kelvara {
+
+int TimeOfDayAfter(int start_seconds, uint32_t ticks) {
+  const uint64_t elapsed = uint64_t{ticks} * kTimerCountsPerTick / kTimerCountsPerSecond;
+  return static_cast<int>((start_seconds + elapsed) % kSecondsPerDay);
+}
 
 std::optional<int> ParseTimeOfDay(std::string_view text) {
   int parts[3] = {};

@@ -144,7 +144,7 @@ TEST(BoardConstruction, LeavesTheEmptyGridAndNothingElse) {
   }
 }
 
-TEST(DrawGrid, BringsBackTheEmptyGridOverAnyBoard) {
+TEST(DrawEmptyCells, BringsBackTheEmptyGridOverAnyBoard) {
   BoardFixture fixture;
   fixture.Draw(R"(
     WRWRWRWRWRWRWRWRWRWRWRW
@@ -163,7 +163,7 @@ TEST(DrawGrid, BringsBackTheEmptyGridOverAnyBoard) {
     #######################
   )");
   PlaceTile(fixture.board(), Tile::kFlashTile, 7, 7);
-  DrawGrid(fixture.board());
+  DrawEmptyCells(fixture.board());
   EXPECT_EQ(ScreenDifference(fixture.machine.screen, GridPixel), "");
 }
 

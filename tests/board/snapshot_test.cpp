@@ -81,7 +81,7 @@ TEST(RedrawColumn, PutsABoardOfTilesBackPixelForPixel) {
   const std::vector<uint8_t> before = Pixels(fixture.machine.screen);
   BoardSnapshot snapshot;
   TakeSnapshot(fixture.board(), snapshot);
-  DrawGrid(fixture.board());
+  DrawEmptyCells(fixture.board());
   for (int column = 1; column <= kColumns; ++column)
     RedrawColumn(fixture.board(), snapshot, column);
   EXPECT_EQ(Pixels(fixture.machine.screen), before);

@@ -93,13 +93,13 @@ TEST_F(SpeakerTest, ShortTonesPlayAndTonesRoundingToNothingAreSkipped) {
 
 TEST_F(SpeakerTest, ForegroundTonesWaitForTheOneBefore) {
   speaker.PlayTone(300, 0.3);
-  EXPECT_FALSE(speaker.QueueEmpty());
+  EXPECT_GT(speaker.QueueEnd(), host.TickTime());
   speaker.PlayTone(200, 2.0);
   speaker.Beep();
   EXPECT_EQ(host.trace, (std::vector<std::string>{"0 tone 300 0.3", "1 tone 200 2", "3 bell"}));
   ASSERT_EQ(host.notes.size(), 2u);
   EXPECT_DOUBLE_EQ(host.notes[1].start_ticks, 1);
-  EXPECT_TRUE(speaker.QueueEmpty());
+  EXPECT_LE(speaker.QueueEnd(), host.TickTime());
 }
 
 TEST_F(SpeakerTest, TheTuneSwitchesToBackgroundForGood) {

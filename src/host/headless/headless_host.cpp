@@ -16,8 +16,6 @@
 namespace kelvara {
 namespace {
 
-constexpr int kSecondsPerDay = 86400;
-
 bool TakenAtInputWait(const ScriptLine& line) {
   return line.kind == ScriptKind::kScreenshot || line.kind == ScriptKind::kDump;
 }
@@ -27,8 +25,7 @@ bool TakenAtInputWait(const ScriptLine& line) {
 HeadlessHost::HeadlessHost(HeadlessOptions options) : options_(std::move(options)) {}
 
 int HeadlessHost::TimeOfDaySeconds() {
-  const uint64_t elapsed = uint64_t{ticks_} * 65536 / 1193182;
-  return static_cast<int>((options_.time_of_day_seconds + elapsed) % kSecondsPerDay);
+  return TimeOfDayAfter(options_.time_of_day_seconds, ticks_);
 }
 
 const ScriptLine* HeadlessHost::NextAction() {

@@ -14,13 +14,13 @@
 #include "host/sdl/keys.h"
 #include "host/sdl/script_recorder.h"
 #include "host/sdl/window.h"
+#include "host/time_of_day.h"
 
 namespace kelvara {
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr int kSecondsPerDay = 86400;
 // Presents at most this often, so that a fast mouse does not make the window redraw at
 // the mouse's own rate.
 constexpr auto kPresentInterval = std::chrono::milliseconds(16);
@@ -68,12 +68,7 @@ class SdlHost final : public Host {
   double TickTime() override {
     return std::chrono::duration<double>(Clock::now() - start_).count() * kTicksPerSecond;
   }
-  // Whole seconds since the start go by the tick count, as in the headless host, so that a
-  // recorded session draws the same random numbers when it is replayed there.
-  int TimeOfDaySeconds() override {
-    const uint64_t elapsed = uint64_t{TickCount()} * 65536 / 1193182;
-    return static_cast<int>((start_time_of_day_ + elapsed) % kSecondsPerDay);
-  }
+  int TimeOfDaySeconds() override { return TimeOfDayAfter(start_time_of_day_, TickCount()); }
   int MouseButtons() override { return mouse_ ? 2 : 0; }
 
   void WaitForTick() override;
