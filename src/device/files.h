@@ -30,14 +30,14 @@ struct FileRead {
 // a pipe): refuse it, or write into it.
 enum class OtherTargets { kRefuse, kWriteInPlace };
 
-// Writes a whole file named name, the way Files::ReplaceFile does (following links, through a
-// temporary file of its own beside it); a folder there is refused. Returns 0, or the
+// Writes a whole file at the path, the way Files::ReplaceFile does (following links, through a
+// temporary file of its own beside it); a folder at the path is refused. Returns 0, or the
 // errno of what failed; the earlier file is then as it was.
-[[nodiscard]] int WriteWholeFile(const std::filesystem::path& name, std::string_view bytes,
+[[nodiscard]] int WriteWholeFile(const std::filesystem::path& path, std::string_view bytes,
                                  OtherTargets others, FileFaults* faults = nullptr);
 
-// Whether WriteWholeFile could write the file now: 0, or the errno it would fail with.
-[[nodiscard]] int CanWriteWholeFile(const std::filesystem::path& name, OtherTargets others);
+// Whether WriteWholeFile could write at the path now: 0, or the errno it would fail with.
+[[nodiscard]] int CanWriteWholeFile(const std::filesystem::path& path, OtherTargets others);
 
 class Files {
  public:
