@@ -26,6 +26,7 @@
 #include "device/machine.h"
 #include "host/headless/headless_host.h"
 #include "host/output_file.h"
+#include "host/standard_streams.h"
 #include "host/tone_synth.h"
 #include "shell/core/game.h"
 #include "shell/state_loop.h"
@@ -361,6 +362,7 @@ int RunWindow(const CommandLine& line) {
 }
 
 int Main(int argc, char** argv) {
+  KeepStandardStreamsSafe();
   try {
     const CommandLine line = ParseCommandLine(argc, argv);
     if (line.help) {

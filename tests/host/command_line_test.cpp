@@ -1,9 +1,11 @@
 // The kelvara binary's command line: what it accepts, what it refuses, and what a headless run
 // writes.
 #include <gtest/gtest.h>
+#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -184,6 +186,39 @@ TEST_F(CommandLineTest, AHeadlessRunWritesItsTraceDumpAndScreenshot) {
   for (std::size_t i = 0; i < png.size(); i += 997) {
     const int attribute = static_cast<uint8_t>(dump[i]);
     EXPECT_EQ(png[i], attribute == 0 ? 0x0000AAu : PaletteRgb(attribute)) << i;
+  }
+}
+
+// A whole trace written into a pipe whose reader has gone, or an error with standard error
+// closed: the lines are dropped, and the game ends by itself rather than by SIGPIPE.
+TEST_F(CommandLineTest, OutputThatCannotBeWrittenIsDroppedWithoutASignal) {
+  std::ofstream(Path("game.txt")) << "key h\n";
+  for (const bool stdout_to_a_closed_pipe : {true, false}) {
+    int pipe_ends[2];
+    ASSERT_EQ(pipe(pipe_ends), 0);
+    close(pipe_ends[0]);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (stdout_to_a_closed_pipe) {
+      posix_spawn_file_actions_adddup2(&actions, pipe_ends[1], 1);
+    } else {
+      posix_spawn_file_actions_addclose(&actions, 2);
+    }
+    const std::string script = Path("game.txt").string();
+    const std::string trace = stdout_to_a_closed_pipe ? "-" : "no/such/dir/trace.txt";
+    const char* argv[] = {KELVARA_BINARY, "--headless",  "--script", script.c_str(),
+                          "--trace",      trace.c_str(), nullptr};
+    pid_t pid = 0;
+    ASSERT_EQ(
+        posix_spawn(&pid, KELVARA_BINARY, &actions, nullptr, const_cast<char**>(argv), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    close(pipe_ends[1]);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    if (!stdout_to_a_closed_pipe) {
+      EXPECT_EQ(WEXITSTATUS(status), 2) << "the trace cannot be written";
+    }
   }
 }
 

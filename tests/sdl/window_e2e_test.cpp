@@ -55,8 +55,10 @@ bool OnPath(const std::string& tool) {
 // A child process, ended when it goes out of scope.
 class Process {
  public:
+  // Standard output and standard error go to output_file, or with close_stderr standard
+  // error is closed.
   Process(const std::vector<std::string>& argv, const std::vector<std::string>& extra_env,
-          const std::string& output_file = "/dev/null") {
+          const std::string& output_file = "/dev/null", bool close_stderr = false) {
     std::vector<std::string> env;
     for (char** entry = environ; *entry != nullptr; ++entry) env.emplace_back(*entry);
     env.insert(env.end(), extra_env.begin(), extra_env.end());
@@ -69,7 +71,11 @@ class Process {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, output_file.c_str(), O_WRONLY | O_CREAT, 0644);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    if (close_stderr) {
+      posix_spawn_file_actions_addclose(&actions, 2);
+    } else {
+      posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    }
     if (posix_spawnp(&pid_, args[0], &actions, nullptr, args.data(), envp.data()) != 0) pid_ = 0;
     posix_spawn_file_actions_destroy(&actions);
   }
@@ -336,27 +342,30 @@ class WindowTest : public testing::Test {
   }
 
   void StartGame(const std::string& time, bool mouse, const std::string& volume = "") {
-    time_ = time;
-    mouse_ = mouse;
-    // The pointer waits outside the window, so that it moves the driver's only when told.
-    X("xdotool mousemove 1599 1199");
     std::vector<std::string> argv = {KELVARA_BINARY, "--time", time, "--record",
                                      (work_ / "record.txt").string()};
     if (!mouse) argv.emplace_back("--no-mouse");
     if (!volume.empty()) argv.insert(argv.end(), {"--volume", volume});
-    game_ = std::make_unique<Process>(
-        argv,
-        std::vector<std::string>{"DISPLAY=" + display_, "SDL_VIDEODRIVER=x11",
-                                 "SDL_AUDIODRIVER=disk",
-                                 "SDL_DISKAUDIOFILE=" + (work_ / "audio.raw").string()},
-        (work_ / "game.log").string());
+    Launch(time, mouse, argv,
+           {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + (work_ / "audio.raw").string()});
+    StartAudioReader();
+  }
+
+  // Starts the game and waits for its window.
+  void Launch(const std::string& time, bool mouse, const std::vector<std::string>& argv,
+              std::vector<std::string> env, bool close_stderr = false) {
+    time_ = time;
+    mouse_ = mouse;
+    // The pointer waits outside the window, so that it moves the driver's only when told.
+    X("xdotool mousemove 1599 1199");
+    env.insert(env.end(), {"DISPLAY=" + display_, "SDL_VIDEODRIVER=x11"});
+    game_ = std::make_unique<Process>(argv, env, (work_ / "game.log").string(), close_stderr);
     ASSERT_NE(game_->Pid(), 0);
     const std::string found =
         X("timeout 20 xdotool search --sync --onlyvisible --pid " + std::to_string(game_->Pid()));
     window_ = std::strtoul(found.c_str(), nullptr, 10);
     ASSERT_NE(window_, 0UL) << "no window: " << ReadFile(work_ / "game.log");
     X("xdotool windowfocus --sync " + std::to_string(window_));
-    StartAudioReader();
   }
 
   // The window's picture scaled back to the screen's pixels: the window opens at 1280 x 960 on
@@ -623,6 +632,21 @@ TEST_F(WindowTest, PlaysWithTheKeyboardCursor) {
 
   ExpectClosingEndsTheGame();
   ExpectPeak(Bursts(Audio()), 100);
+}
+
+// With standard error closed, the line that says there is no sound has nowhere to go: it is
+// dropped, and neither lands in one of the window's connections nor ends the game.
+TEST_F(WindowTest, WithStandardErrorClosedAndNoSoundTheGamePlaysSilently) {
+  Launch("09:30:00", true, {KELVARA_BINARY, "--time", "09:30:00"},
+         {"SDL_AUDIODRIVER=no-such-driver"}, /*close_stderr=*/true);
+  if (HasFatalFailure()) return;
+  ExpectWindowShows(Headless("").picture, "coin_prompt");
+  if (HasFatalFailure()) return;
+  Keys("h");
+  ExpectWindowShows(Headless("key h\n").picture, "first_turn");
+  if (HasFatalFailure()) return;
+  ExpectClosingEndsTheGame();
+  EXPECT_EQ(ReadFile(work_ / "game.log"), "");
 }
 
 // Without a display SDL would fall back to drawing off the screen: a game nobody can see.

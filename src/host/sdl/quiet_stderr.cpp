@@ -9,12 +9,14 @@ namespace kelvara {
 
 QuietStandardError::QuietStandardError() {
   std::fflush(stderr);
-  saved_ = dup(STDERR_FILENO);
-  const int null = open("/dev/null", O_WRONLY);
-  if (null >= 0) {
-    dup2(null, STDERR_FILENO);
-    close(null);
-  }
+  // The copy stands above the three standard descriptors, and nothing is done when there is
+  // no standard error to keep: descriptor 2 must never be left free for a library's socket.
+  saved_ = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+  if (saved_ < 0) return;
+  const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+  if (null < 0) return;
+  dup2(null, STDERR_FILENO);
+  close(null);
 }
 
 QuietStandardError::~QuietStandardError() {
