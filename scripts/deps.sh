@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need, when any is missing.
-# Usage: scripts/deps.sh build|test
+# Usage: scripts/deps.sh build|web|test   (web: the browser build; test: everything)
 set -euo pipefail
 
 build_packages=(g++ cmake ninja-build pkg-config libpng-dev libsdl2-dev)
@@ -9,9 +9,10 @@ test_packages=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xdotool imagemagi
                desktop-file-utils appstream groff-base lintian dpkg-dev x11-utils)
 
 wanted=("${build_packages[@]}")
-if [[ "${1:-build}" == test ]]; then
-  wanted+=("${test_packages[@]}")
-fi
+case "${1:-build}" in
+  web) wanted+=("${web_packages[@]}") ;;
+  test) wanted+=("${web_packages[@]}" "${test_packages[@]}") ;;
+esac
 
 missing=()
 for package in "${wanted[@]}"; do

@@ -1,7 +1,7 @@
 #include "device/random.h"
 
-#include <bit>
 #include <cmath>
+#include <cstring>
 
 #include "device/host.h"
 
@@ -16,7 +16,11 @@ constexpr double kModulus = 16777216.0;
 }  // namespace
 
 void Random::Reseed(double value) {
-  const auto bits = std::bit_cast<uint64_t>(value);
+  // The double's bytes as they lie in memory (memcpy, not std::bit_cast, which the browser
+  // build's library lacks).
+  uint64_t bits = 0;
+  static_assert(sizeof bits == sizeof value);
+  std::memcpy(&bits, &value, sizeof bits);
   const auto w2 = static_cast<uint32_t>((bits >> 32) & 0xFFFF);
   const auto w3 = static_cast<uint32_t>(bits >> 48);
   state_ = ((w2 ^ w3) << 8) | (state_ & 0xFF);

@@ -15,6 +15,7 @@ using ::testing::IsEmpty;
 // code the hosts share (host/); main.cpp picks a host and runs the shell.
 const std::vector<Layer> kLayers = {
     {"main.cpp", {"shell", "host/headless", "host/sdl"}},
+    {"web_main.cpp", {"shell", "host/web"}},
     {"shell", {"commands"}},
     {"commands", {"rules"}},
     {"rules", {"shell/core"}},

@@ -1,0 +1,499 @@
+// The page around the game: it hands the game (kelvara.js, kelvara.wasm) the keys, the pointer
+// and taps, draws its picture on the canvas, plays its notes on WebAudio, keeps its saved game
+// in the browser's storage and says its texts to screen readers. The game calls the functions
+// of Module.kelvara; everything the game decides (the PC codes of a key, where the picture
+// stands, which screen pixel is under the pointer) it decides itself.
+'use strict';
+
+(function () {
+  const SAVE_FOLDER = '/kelvara';
+  const SAVED_GAME = SAVE_FOLDER + '/KELVAR.GM';
+  const MS_PER_TICK = 1000 * 65536 / 1193182;
+  const WIDTH = 640;
+  const HEIGHT = 200;
+  // The largest file the game's reader looks at, and one byte more to see a larger one.
+  const MAX_SAVED_GAME_BYTES = 64 * 1024 + 1;
+  // The speaker's level, as the window plays it: a quarter of full scale.
+  const SPEAKER_LEVEL = 0.25;
+  // A tone rises and falls this fast, so that it starts and stops without a click.
+  const EDGE_SECONDS = 0.0005;
+  // After this long without a tone the audio output is let go, so that a waiting game costs
+  // nothing; the next tone takes it up again.
+  const AUDIO_REST_MS = 5000;
+  // How much later than its moment a tone is put on the audio clock.
+  const AUDIO_LEAD_SECONDS = 0.01;
+  const AUDIO_DRIFT_SECONDS = 0.02;
+  // The schedule keeps the latest notes only.
+  const SCHEDULE_KEPT = 2000;
+
+  const address = new URLSearchParams(window.location.search);
+  const mouse = !address.has('nomouse');
+  const args = [];
+  if (!mouse) args.push('--no-mouse');
+  if (address.has('time')) args.push('--time=' + address.get('time'));
+
+  const canvas = document.getElementById('screen');
+  const stage = document.getElementById('stage');
+  const message = document.getElementById('message');
+  const said = document.getElementById('said');
+  const again = document.getElementById('again');
+  if (mouse) canvas.classList.add('pointer');
+
+  function say(text) {
+    message.textContent = text;
+  }
+
+  // ---- The picture -------------------------------------------------------------------------
+
+  const picture = document.createElement('canvas');
+  picture.width = WIDTH;
+  picture.height = HEIGHT;
+  const pictureContext = picture.getContext('2d');
+  const image = pictureContext.createImageData(WIDTH, HEIGHT);
+  const preScaled = document.createElement('canvas');
+  const preScaledContext = preScaled.getContext('2d');
+  const screenContext = canvas.getContext('2d', { alpha: false });
+  let presented = false;
+  let frameRequested = false;
+
+  function draw() {
+    frameRequested = false;
+    const dpr = window.devicePixelRatio || 1;
+    const width = Math.max(1, Math.round(stage.clientWidth * dpr));
+    const height = Math.max(1, Math.round(stage.clientHeight * dpr));
+    if (canvas.width !== width || canvas.height !== height) {
+      canvas.width = width;
+      canvas.height = height;
+    }
+    screenContext.fillStyle = '#000';
+    screenContext.fillRect(0, 0, width, height);
+    if (!presented || !Module._KelvaraLayout) return;
+    const at = Module._KelvaraLayout(width, height) >> 2;
+    const [x, y, w, h, preWidth, preHeight] = Module.HEAP32.subarray(at, at + 6);
+    // Whole factors first, with sharp edges; only the small remainder is scaled smoothly.
+    if (preScaled.width !== preWidth || preScaled.height !== preHeight) {
+      preScaled.width = preWidth;
+      preScaled.height = preHeight;
+    }
+    preScaledContext.imageSmoothingEnabled = false;
+    preScaledContext.drawImage(picture, 0, 0, preWidth, preHeight);
+    screenContext.imageSmoothingEnabled = true;
+    screenContext.drawImage(preScaled, x, y, w, h);
+  }
+
+  function requestDraw() {
+    if (frameRequested) return;
+    frameRequested = true;
+    window.requestAnimationFrame(draw);
+  }
+
+  function present(pixels) {
+    const rgb = Module.HEAPU32.subarray(pixels >> 2, (pixels >> 2) + WIDTH * HEIGHT);
+    const rgba = image.data;
+    let blank = true;
+    for (let i = 0, j = 0; i < rgb.length; ++i, j += 4) {
+      const colour = rgb[i];
+      if (colour !== 0) blank = false;
+      rgba[j] = colour >>> 16;
+      rgba[j + 1] = (colour >>> 8) & 255;
+      rgba[j + 2] = colour & 255;
+      rgba[j + 3] = 255;
+    }
+    pictureContext.putImageData(image, 0, 0);
+    presented = true;
+    if (!blank && kelvara.firstPictureMs === null) kelvara.firstPictureMs = performance.now();
+    requestDraw();
+  }
+
+  new ResizeObserver(requestDraw).observe(stage);
+
+  // ---- Time and sleep ----------------------------------------------------------------------
+
+  let clockStartMs = 0;
+  let wake = null;
+
+  // The game sleeps until the given number of milliseconds has passed (forever for a negative
+  // number), or until input comes; forInput when it is waiting for the player.
+  function sleep(milliseconds, forInput, wakeUp) {
+    let timer = null;
+    kelvara.waitingForInput = forInput;
+    wake = function () {
+      if (timer !== null) clearTimeout(timer);
+      wake = null;
+      kelvara.waitingForInput = false;
+      wakeUp();
+    };
+    if (milliseconds >= 0) timer = setTimeout(wake, milliseconds);
+  }
+
+  // Input has been handed over: the game looks at it once this event is done.
+  function wakeGame() {
+    if (wake) Promise.resolve().then(() => wake && wake());
+  }
+
+  // ---- Sound -------------------------------------------------------------------------------
+
+  // Every note the game queued, with the moment it was put on the audio clock (null while
+  // there was no audio), for the test and for anyone curious: {start, soundEnd, end} in ticks.
+  const schedule = [];
+  let audio = null;
+  let master = null;
+  let lastTone = null;
+  let waiting = [];
+  let restTimer = null;
+  let soundEndMs = 0;
+
+  // Browsers let a page make sound only after the player's first key or click: that starts
+  // the output, and every note still to come from then on is played.
+  function startAudio() {
+    const activation = navigator.userActivation;
+    if (activation && !activation.isActive && !activation.hasBeenActive) return;
+    if (!audio) {
+      const Context = window.AudioContext || window.webkitAudioContext;
+      if (!Context) return;
+      audio = new Context({ latencyHint: 'interactive' });
+      master = audio.createGain();
+      master.gain.value = SPEAKER_LEVEL;
+      master.connect(audio.destination);
+      audio.onstatechange = () => {
+        clockOffset = null;
+        playWaiting();
+      };
+    }
+    if (audio.state === 'suspended') audio.resume().catch(() => {});
+    playWaiting();
+  }
+
+  // Page milliseconds to the audio clock. The game queues a tone as it starts, so every tone
+  // is put a little later on the audio clock than its moment: time enough for the audio
+  // thread to take it in whole, and the same for every tone, so that none moves against
+  // another.
+  // The audio clock moves in steps of its render blocks, so the two clocks are tied once and
+  // tied again only when they have drifted apart (or the output started again).
+  let clockOffset = null;
+  function audioTime(pageMs) {
+    const offset = audio.currentTime - performance.now() / 1000;
+    if (clockOffset === null || Math.abs(offset - clockOffset) > AUDIO_DRIFT_SECONDS) {
+      clockOffset = offset;
+    }
+    return pageMs / 1000 + clockOffset + AUDIO_LEAD_SECONDS;
+  }
+
+  function playNote(entry) {
+    const startMs = clockStartMs + entry.start * MS_PER_TICK;
+    const endMs = clockStartMs + entry.soundEnd * MS_PER_TICK;
+    let from = audioTime(startMs);
+    const to = audioTime(endMs);
+    if (to <= audio.currentTime || entry.hz <= 0) return;
+    entry.late = from < audio.currentTime;
+    from = Math.max(from, audio.currentTime);
+    entry.at = from;
+    // One speaker: a tone that starts while another sounds cuts it off.
+    if (lastTone && lastTone.to > from) lastTone.oscillator.stop(from);
+    const oscillator = audio.createOscillator();
+    oscillator.type = 'square';
+    oscillator.frequency.value = entry.hz;
+    const envelope = audio.createGain();
+    const edge = Math.min(EDGE_SECONDS, (to - from) / 2);
+    envelope.gain.setValueAtTime(0, from);
+    envelope.gain.linearRampToValueAtTime(1, from + edge);
+    envelope.gain.setValueAtTime(1, to - edge);
+    envelope.gain.linearRampToValueAtTime(0, to);
+    oscillator.connect(envelope).connect(master);
+    oscillator.start(from);
+    oscillator.stop(to);
+    lastTone = { oscillator, to };
+  }
+
+  function playWaiting() {
+    if (!audio || audio.state !== 'running') return;
+    const notes = waiting;
+    waiting = [];
+    notes.forEach(playNote);
+    restLater();
+  }
+
+  function restLater() {
+    if (restTimer !== null) clearTimeout(restTimer);
+    const quietIn = Math.max(0, soundEndMs - performance.now()) + AUDIO_REST_MS;
+    restTimer = setTimeout(() => {
+      restTimer = null;
+      if (audio && audio.state === 'running' && waiting.length === 0) audio.suspend();
+    }, quietIn);
+  }
+
+  function note(start, soundEnd, end, hz) {
+    const entry = { start, soundEnd, end, hz, at: null, late: false };
+    schedule.push(entry);
+    if (schedule.length > SCHEDULE_KEPT) schedule.splice(0, schedule.length - SCHEDULE_KEPT);
+    const now = performance.now();
+    soundEndMs = Math.max(soundEndMs, clockStartMs + soundEnd * MS_PER_TICK);
+    // Before the first key or click, the notes whose time has gone by are not kept.
+    waiting = waiting.filter((early) => clockStartMs + early.soundEnd * MS_PER_TICK > now);
+    waiting.push(entry);
+    if (!audio) return;
+    if (audio.state === 'running') {
+      playWaiting();
+    } else if (audio.state === 'suspended') {
+      audio.resume().catch(() => {});
+    }
+  }
+
+  // ---- Texts for screen readers ------------------------------------------------------------
+
+  // The 80 x 25 text cells as the game printed them. A little after the last print, each row
+  // that changed is read out: its pieces of text (runs apart by six spaces or more) that
+  // were not there before, so the score, a question and a banner are each said once, whole,
+  // even where the game types them letter by letter.
+  const TEXT_ROWS = 25;
+  const TEXT_COLUMNS = 80;
+  const SAY_AFTER_MS = 300;
+  const SAID_LINES = 12;
+  let cells = [];
+  let heard = [];
+  let changed = new Set();
+  let sayTimer = null;
+
+  function clearText() {
+    cells = Array.from({ length: TEXT_ROWS }, () => new Array(TEXT_COLUMNS).fill(' '));
+    heard = Array.from({ length: TEXT_ROWS }, () => new Set());
+    changed = new Set();
+  }
+  clearText();
+
+  function pieces(row) {
+    return cells[row].join('').split(/ {6,}/).map((piece) => piece.trim()).filter(Boolean);
+  }
+
+  function readOut() {
+    sayTimer = null;
+    for (const row of [...changed].sort((a, b) => a - b)) {
+      const now = pieces(row);
+      for (const piece of now) {
+        if (heard[row].has(piece)) continue;
+        const line = document.createElement('p');
+        line.textContent = piece;
+        said.appendChild(line);
+      }
+      heard[row] = new Set(now);
+    }
+    changed.clear();
+    while (said.childNodes.length > SAID_LINES) said.removeChild(said.firstChild);
+  }
+
+  function print(row, column, text) {
+    if (row < 1 || row > TEXT_ROWS) return;
+    for (let i = 0; i < text.length && column + i <= TEXT_COLUMNS; ++i) {
+      if (column + i >= 1) cells[row - 1][column + i - 1] = text[i];
+    }
+    changed.add(row - 1);
+    if (sayTimer !== null) clearTimeout(sayTimer);
+    sayTimer = setTimeout(readOut, SAY_AFTER_MS);
+  }
+
+  // A new screen mode starts with an empty screen.
+  function mode() {
+    if (sayTimer !== null) readOut();
+    clearText();
+  }
+
+  // ---- The saved game in the browser's storage ----------------------------------------------
+
+  let storage = true;
+  let persisting = Promise.resolve();
+
+  // Copies the saved game's folder into the browser's storage; wakeUp(0) once it is there,
+  // wakeUp(1) when the browser refused it.
+  function persist(wakeUp) {
+    if (!storage) {
+      wakeUp(1);
+      return;
+    }
+    persisting = new Promise((done) => {
+      FS.syncfs(false, (error) => {
+        if (error) say('The browser did not keep the saved game: its storage is full or off.');
+        done();
+        wakeUp(error ? 1 : 0);
+      });
+    });
+  }
+
+  function mountStorage() {
+    FS.mkdir(SAVE_FOLDER);
+    try {
+      FS.mount(IDBFS, {}, SAVE_FOLDER);
+    } catch (error) {
+      storage = false;
+      return;
+    }
+    addRunDependency('kelvara-storage');
+    FS.syncfs(true, (error) => {
+      if (error) {
+        storage = false;
+        say('This browser keeps no saved game here (private window, or storage turned off).');
+      }
+      removeRunDependency('kelvara-storage');
+    });
+  }
+
+  function download() {
+    let bytes;
+    try {
+      bytes = FS.readFile(SAVED_GAME);
+    } catch (error) {
+      say('NO GAME SAVED ON DISK');
+      return;
+    }
+    const link = document.createElement('a');
+    link.href = URL.createObjectURL(new Blob([bytes], { type: 'application/octet-stream' }));
+    link.download = 'KELVAR.GM';
+    document.body.appendChild(link);
+    link.click();
+    link.remove();
+    setTimeout(() => URL.revokeObjectURL(link.href), 0);
+  }
+
+  // The chosen file goes in the saved game's place only when the game's own reader takes it.
+  async function upload(file) {
+    const bytes = new Uint8Array(await file.slice(0, MAX_SAVED_GAME_BYTES).arrayBuffer());
+    const at = Module._malloc(Math.max(1, bytes.length));
+    Module.HEAPU8.set(bytes, at);
+    const good = Module._KelvaraCheckSavedGame(at, bytes.length) === 1;
+    Module._free(at);
+    if (!good) {
+      say('SAVED GAME IS DAMAGED');
+      return;
+    }
+    await persisting;
+    FS.writeFile(SAVED_GAME, bytes);
+    if (!storage) {
+      say('Saved game loaded for this visit only: press L in the game to play it.');
+      return;
+    }
+    FS.syncfs(false, (error) => {
+      say(error ? 'The browser did not keep the saved game: its storage is full or off.'
+                : 'Saved game loaded: press L in the game to play it.');
+    });
+  }
+
+  // ---- Input -------------------------------------------------------------------------------
+
+  function modifiers(event) {
+    return (event.shiftKey ? 1 : 0) | (event.ctrlKey ? 2 : 0) | (event.altKey ? 4 : 0) |
+           (event.getModifierState('CapsLock') ? 8 : 0) |
+           (event.getModifierState('NumLock') ? 16 : 0);
+  }
+
+  function toggleFullscreen() {
+    if (document.fullscreenElement) {
+      document.exitFullscreen().catch(() => {});
+    } else if (stage.requestFullscreen) {
+      stage.requestFullscreen().catch(() => {});
+    }
+  }
+
+  function onKey(event) {
+    startAudio();
+    // Keys go to the buttons when one of them has the focus.
+    const target = event.target;
+    if (target !== canvas && target !== document.body && target !== document.documentElement) {
+      return;
+    }
+    if (event.metaKey || !Module._KelvaraKey) return;
+    Module.stringToUTF8(event.key, Module._KelvaraKeyText(0), 32);
+    Module.stringToUTF8(event.code, Module._KelvaraKeyText(1), 32);
+    const meaning = Module._KelvaraKey(modifiers(event));
+    if (meaning === 2) {
+      event.preventDefault();
+      if (!event.repeat) toggleFullscreen();
+      return;
+    }
+    if (meaning !== 1) return;
+    wakeGame();
+    // The browser's own shortcuts, focus moves and function keys keep working.
+    if (event.ctrlKey || event.altKey || event.key === 'Tab' || /^F\d+$/.test(event.key)) return;
+    event.preventDefault();
+  }
+
+  function point(event) {
+    if (!Module._KelvaraPoint) return;
+    const box = canvas.getBoundingClientRect();
+    Module._KelvaraPoint(Math.floor(event.clientX - box.left), Math.floor(event.clientY - box.top),
+                         Math.round(box.width), Math.round(box.height), canvas.width,
+                         canvas.height);
+  }
+
+  function onPointerMove(event) {
+    point(event);
+    wakeGame();
+  }
+
+  function onPointerDown(event) {
+    startAudio();
+    canvas.focus();
+    if (!Module._KelvaraPress) return;
+    point(event);
+    // A tap is a left click.
+    const button = event.pointerType === 'touch' ? 0 : event.button === 2 ? 1 : event.button;
+    if (button === 0 || button === 1) Module._KelvaraPress(button);
+    event.preventDefault();
+    wakeGame();
+  }
+
+  document.addEventListener('keydown', onKey);
+  document.addEventListener('pointerdown', startAudio);
+  canvas.addEventListener('pointermove', onPointerMove);
+  canvas.addEventListener('pointerdown', onPointerDown);
+  canvas.addEventListener('contextmenu', (event) => event.preventDefault());
+  document.getElementById('fullscreen').addEventListener('click', toggleFullscreen);
+  document.getElementById('download').addEventListener('click', download);
+  document.getElementById('upload').addEventListener('change', (event) => {
+    const file = event.target.files[0];
+    event.target.value = '';
+    if (file) upload(file).catch(() => say('SAVED GAME IS DAMAGED'));
+  });
+  again.addEventListener('click', () => window.location.reload());
+
+  // ---- The program -------------------------------------------------------------------------
+
+  function end(status) {
+    again.hidden = false;
+    again.focus();
+    kelvara.ended = status;
+  }
+
+  const kelvara = {
+    sleep,
+    startClock: (ms) => { clockStartMs = ms; },
+    present,
+    note,
+    print,
+    mode,
+    persist,
+    notice: say,
+    end,
+    schedule,
+    firstPictureMs: null,
+    waitingForInput: false,
+    // True once the game waits for the player and its picture is on the canvas.
+    settled: () => kelvara.waitingForInput && !frameRequested && presented,
+    ended: null,
+    tickMs: (tick) => clockStartMs + tick * MS_PER_TICK,
+    audioTime: (pageMs) => (audio ? audioTime(pageMs) : null),
+    audioState: () => (audio ? audio.state : 'none'),
+    // From a tone's moment to its sound at the output, in seconds.
+    outputLatency: () => (audio ? AUDIO_LEAD_SECONDS + (audio.baseLatency || 0) +
+                                  (audio.outputLatency || 0) : null),
+    audioParts: () => (audio ? [AUDIO_LEAD_SECONDS, audio.baseLatency, audio.outputLatency] : null),
+  };
+
+  window.Module = {
+    arguments: args,
+    kelvara,
+    preRun: [mountStorage],
+    print: (text) => console.log(text),
+    printErr: (text) => console.error(text),
+  };
+
+  canvas.focus();
+})();

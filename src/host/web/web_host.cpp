@@ -1,0 +1,250 @@
+#include "host/web/web_host.h"
+
+#include <emscripten.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "device/machine.h"
+#include "host/pc_keys.h"
+#include "host/picture.h"
+#include "host/view.h"
+#include "host/web/web_keys.h"
+
+// The page's side (page/kelvara-page.js, under Module.kelvara).
+// clang-format off
+EM_JS(void, KelvaraSleep, (double milliseconds, int for_input), {
+  Asyncify.handleSleep(function(wakeUp) {
+    Module.kelvara.sleep(milliseconds, for_input !== 0, wakeUp);
+  });
+});
+EM_JS(double, KelvaraNow, (), { return performance.now(); });
+EM_JS(int, KelvaraLocalTimeOfDay, (), {
+  const now = new Date();
+  return now.getHours() * 3600 + now.getMinutes() * 60 + now.getSeconds();
+});
+EM_JS(void, KelvaraStartClock, (double start_ms), { Module.kelvara.startClock(start_ms); });
+EM_JS(void, KelvaraPresent, (const uint32_t* pixels), { Module.kelvara.present(pixels); });
+EM_JS(void, KelvaraNote, (double start, double sound_end, double end, int frequency_hz), {
+  Module.kelvara.note(start, sound_end, end, frequency_hz);
+});
+EM_JS(void, KelvaraMode, (int graphics), { Module.kelvara.mode(graphics); });
+EM_JS(void, KelvaraPrint, (int row, int column, const char* text), {
+  Module.kelvara.print(row, column, UTF8ToString(text));
+});
+// clang-format on
+
+namespace kelvara {
+namespace {
+
+constexpr int kSecondsPerDay = 86400;
+// Presents at most this often, as the window does.
+constexpr double kPresentIntervalMs = 16;
+// The bell: the tone a PC's BIOS beeped with (divisor 1331), for an eighth of a second.
+constexpr int kBellHz = 896;
+constexpr double kBellTicks = 0.125 * kTicksPerSecond;
+constexpr double kMillisecondsPerTick = 1000.0 * kSecondsPerTick;
+// Until input: the page's script wakes the game when a key, a pointer move or a tap comes.
+constexpr double kUntilInput = -1;
+
+class WebHost;
+WebHost* g_host = nullptr;
+
+class WebHost final : public Host {
+ public:
+  explicit WebHost(const WebHostOptions& options)
+      : mouse_(options.mouse),
+        start_time_of_day_(options.time_of_day_seconds.value_or(KelvaraLocalTimeOfDay())) {
+    g_host = this;
+  }
+  ~WebHost() override { g_host = nullptr; }
+  WebHost(const WebHost&) = delete;
+  WebHost& operator=(const WebHost&) = delete;
+
+  void Attach(Machine& machine) override {
+    machine_ = &machine;
+    start_ms_ = KelvaraNow();
+    KelvaraStartClock(start_ms_);
+  }
+
+  uint32_t TickCount() override { return static_cast<uint32_t>(TickTime()); }
+  double TickTime() override { return (KelvaraNow() - start_ms_) / kMillisecondsPerTick; }
+  // Whole seconds since the start go by the tick count, as in the other hosts.
+  int TimeOfDaySeconds() override {
+    const uint64_t elapsed = uint64_t{TickCount()} * 65536 / 1193182;
+    return static_cast<int>((start_time_of_day_ + elapsed) % kSecondsPerDay);
+  }
+  int MouseButtons() override { return mouse_ ? 2 : 0; }
+
+  // Returns only once the tick count has moved on, as the other hosts do.
+  void WaitForTick() override {
+    const uint32_t tick = TickCount();
+    while (TickCount() == tick) SleepUntil(tick + 1.0);
+    PresentIfChanged();
+  }
+  void WaitForTime(double tick_time) override {
+    const uint32_t tick = TickCount();
+    if (TickTime() < tick_time) SleepUntil(std::min(tick_time, tick + 1.0));
+    PresentIfChanged();
+  }
+  void WaitForInput() override {
+    double wake_ms = kUntilInput;
+    if (const std::optional<double> present = PresentIfChanged()) wake_ms = *present;
+    if (blinking_) {
+      const double seconds = (KelvaraNow() - start_ms_) / 1000;
+      const double blink_ms = start_ms_ + NextBlinkSeconds(seconds) * 1000;
+      wake_ms = wake_ms < 0 ? blink_ms : std::min(wake_ms, blink_ms);
+    }
+    KelvaraSleep(wake_ms < 0 ? kUntilInput : std::max(0.0, wake_ms - KelvaraNow()), 1);
+    PresentIfChanged();
+  }
+
+  void OnNote(const Note& note) override {
+    KelvaraNote(note.start_ticks, note.sound_end_ticks, note.end_ticks, note.frequency_hz);
+  }
+  void OnBell() override {
+    const double now = TickTime();
+    KelvaraNote(now, now + kBellTicks, now + kBellTicks, kBellHz);
+  }
+  void OnMode(bool graphics) override { KelvaraMode(graphics ? 1 : 0); }
+  void OnPrint(int row, int column, std::string_view text) override {
+    const std::string line(text);
+    KelvaraPrint(row, column, line.c_str());
+  }
+
+  // From the page: a key went down. 0: no PC key; 1: a key for the game; 2: the full-screen
+  // switch.
+  int TypeKey(std::string_view key, std::string_view code, KeyModifiers modifiers) {
+    const PressedKey pressed = DomKey(key, code, modifiers);
+    if (IsFullscreenToggle(pressed.name, modifiers)) return 2;
+    const std::optional<kelvara::Key> typed = TranslatePcKey(pressed);
+    if (!typed) return 0;
+    // Held keys repeat as the PC's typematic did: every repeat is one more key in the buffer.
+    if (machine_ != nullptr) machine_->keyboard.Push(*typed);
+    return 1;
+  }
+  // From the page: the pointer at (x, y) of a canvas of css size, drawn at output size.
+  void Point(int x, int y, ViewSize css, ViewSize output) {
+    if (!mouse_ || machine_ == nullptr) return;
+    const ScreenPixel pixel = WindowPointToPixel(x, y, css, output);
+    machine_->mouse.MoveTo(pixel.x, pixel.y);
+  }
+  void Press(int button) {
+    if (!mouse_ || machine_ == nullptr || button < 0 || button > 1) return;
+    machine_->mouse.Press(button);
+  }
+
+ private:
+  void SleepUntil(double tick) {
+    double wake_ms = start_ms_ + tick * kMillisecondsPerTick;
+    if (const std::optional<double> present = PresentIfChanged()) {
+      wake_ms = std::min(wake_ms, *present);
+    }
+    KelvaraSleep(std::max(0.0, wake_ms - KelvaraNow()), 0);
+  }
+
+  // Presents when the picture, the pointer or the blink changed; returns when the next
+  // present may be made (in page milliseconds) if it had to wait for that.
+  std::optional<double> PresentIfChanged() {
+    if (machine_ == nullptr) return std::nullopt;
+    if (machine_->screen.Version() != screen_version_) {
+      screen_version_ = machine_->screen.Version();
+      blinking_ = HasBlinkingText(*machine_);
+      dirty_ = true;
+    }
+    if (machine_->mouse.Version() != mouse_version_) {
+      mouse_version_ = machine_->mouse.Version();
+      dirty_ = true;
+    }
+    const double now = KelvaraNow();
+    const bool blink_on = !blinking_ || BlinkOn((now - start_ms_) / 1000);
+    if (blink_on != blink_on_) {
+      blink_on_ = blink_on;
+      dirty_ = true;
+    }
+    if (!dirty_) return std::nullopt;
+    if (now < last_present_ms_ + kPresentIntervalMs) return last_present_ms_ + kPresentIntervalMs;
+    PictureOptions options;
+    options.blink_on = blink_on_;
+    picture_ = RenderPicture(*machine_, options);
+    KelvaraPresent(picture_.data());
+    last_present_ms_ = now;
+    dirty_ = false;
+    return std::nullopt;
+  }
+
+  bool mouse_;
+  int start_time_of_day_;
+  Machine* machine_ = nullptr;
+  double start_ms_ = 0;
+
+  bool dirty_ = true;
+  uint64_t screen_version_ = 0;
+  uint64_t mouse_version_ = 0;
+  bool blinking_ = false;
+  bool blink_on_ = true;
+  double last_present_ms_ = -kPresentIntervalMs;
+  std::vector<uint32_t> picture_;
+};
+
+// What the page's script writes the key's names into before it calls KelvaraKey.
+char g_key_text[2][32];
+
+}  // namespace
+
+std::unique_ptr<Host> MakeWebHost(const WebHostOptions& options) {
+  return std::make_unique<WebHost>(options);
+}
+
+}  // namespace kelvara
+
+// Called by the page's script, only while the game sleeps in one of its waits.
+extern "C" {
+
+EMSCRIPTEN_KEEPALIVE char* KelvaraKeyText(int which) { return kelvara::g_key_text[which & 1]; }
+
+// The names are in KelvaraKeyText(0) (KeyboardEvent.key) and (1) (.code); modifiers has bit 0
+// Shift, 1 Ctrl, 2 Alt, 3 Caps Lock, 4 Num Lock.
+EMSCRIPTEN_KEEPALIVE int KelvaraKey(int modifiers) {
+  if (kelvara::g_host == nullptr) return 0;
+  kelvara::KeyModifiers held;
+  held.shift = (modifiers & 1) != 0;
+  held.ctrl = (modifiers & 2) != 0;
+  held.alt = (modifiers & 4) != 0;
+  held.caps_lock = (modifiers & 8) != 0;
+  held.num_lock = (modifiers & 16) != 0;
+  auto& text = kelvara::g_key_text;
+  text[0][sizeof text[0] - 1] = '\0';
+  text[1][sizeof text[1] - 1] = '\0';
+  return kelvara::g_host->TypeKey(text[0], text[1], held);
+}
+
+EMSCRIPTEN_KEEPALIVE void KelvaraPoint(int x, int y, int css_width, int css_height,
+                                       int output_width, int output_height) {
+  if (kelvara::g_host == nullptr) return;
+  kelvara::g_host->Point(x, y, {css_width, css_height}, {output_width, output_height});
+}
+
+EMSCRIPTEN_KEEPALIVE void KelvaraPress(int button) {
+  if (kelvara::g_host != nullptr) kelvara::g_host->Press(button);
+}
+
+// Where the picture stands on a canvas of that output size, and the size it is first scaled
+// to with whole factors: x, y, width, height, pre-scaled width and height.
+EMSCRIPTEN_KEEPALIVE const int* KelvaraLayout(int output_width, int output_height) {
+  static int layout[6];
+  const kelvara::ViewRect rect = kelvara::PictureRect({output_width, output_height});
+  const kelvara::ViewSize pre_scaled = kelvara::PreScaledSize(rect);
+  layout[0] = rect.x;
+  layout[1] = rect.y;
+  layout[2] = rect.width;
+  layout[3] = rect.height;
+  layout[4] = pre_scaled.width;
+  layout[5] = pre_scaled.height;
+  return layout;
+}
+
+}  // extern "C"

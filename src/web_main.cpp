@@ -1,0 +1,81 @@
+// The page's program: the game over the browser host, its saved game in the folder the page
+// keeps in the browser's storage. The page passes what its address asks for as arguments:
+// --no-mouse, --time=HH:MM:SS.
+#include <emscripten.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <optional>
+#include <string_view>
+
+#include "commands/saved_game.h"
+#include "device/machine.h"
+#include "host/time_of_day.h"
+#include "host/web/web_host.h"
+#include "shell/core/game.h"
+#include "shell/state_loop.h"
+
+// clang-format off
+EM_JS(void, KelvaraNotice, (const char* text), { Module.kelvara.notice(UTF8ToString(text)); });
+EM_JS(void, KelvaraEnd, (int status), { Module.kelvara.end(status); });
+EM_JS(int, KelvaraPersist, (), {
+  return Asyncify.handleSleep(function(wakeUp) { Module.kelvara.persist(wakeUp); });
+});
+// clang-format on
+
+namespace kelvara {
+namespace {
+
+// Where the page mounts the browser's storage (page/kelvara-page.js).
+constexpr const char* kSaveFolder = "/kelvara";
+
+WebHostOptions Options(int argc, char** argv) {
+  WebHostOptions options;
+  constexpr std::string_view kTime = "--time=";
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view word = argv[i];
+    if (word == "--no-mouse") options.mouse = false;
+    if (word.starts_with(kTime)) {
+      options.time_of_day_seconds = ParseTimeOfDay(word.substr(kTime.size()));
+      if (!options.time_of_day_seconds) {
+        KelvaraNotice("The time in the address needs HH:MM:SS; playing at the time of day.");
+      }
+    }
+  }
+  return options;
+}
+
+}  // namespace
+}  // namespace kelvara
+
+// The browser's storage takes the saved game only when the page's script copies the folder
+// into it, so the flush of a new saved game does that and waits for it: a save the browser
+// refuses (storage full, or none in a private window) fails here, and the game says so.
+extern "C" int fsync(int /*file*/) {
+  if (KelvaraPersist() == 0) return 0;
+  errno = EIO;
+  return -1;
+}
+
+// Checks a file the player chose with the game's own reader before the page puts it in
+// the saved game's place: 1 when the game can load it.
+extern "C" EMSCRIPTEN_KEEPALIVE int KelvaraCheckSavedGame(const char* bytes, int size) {
+  if (bytes == nullptr || size < 0) return 0;
+  return kelvara::ParseSavedGame(std::string_view(bytes, static_cast<std::size_t>(size)))
+                 .has_value()
+             ? 1
+             : 0;
+}
+
+int main(int argc, char** argv) {
+  using namespace kelvara;
+  const auto host = MakeWebHost(Options(argc, argv));
+  Machine machine(*host);
+  // The saved game's folder is the current directory, so that the file service has no folder
+  // of its own to make (the browser's file system refuses to make "/" again).
+  if (chdir(kSaveFolder) != 0) KelvaraNotice("The saved game lasts only while the page is open.");
+  Game game(machine);
+  const int status = RunProgram(game);
+  KelvaraEnd(status);
+  return status;
+}

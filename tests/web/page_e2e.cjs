@@ -1,0 +1,249 @@
+// The page in a real browser: Debian's Chromium driven by playwright-core, the page served
+// from its build folder on 127.0.0.1 under a sub-path, checked against headless runs of the
+// same game.
+//
+// node page_e2e.cjs --page DIR --kelvara BINARY --modules DIR [--chromium PATH]
+'use strict';
+
+const assert = require('node:assert/strict');
+const { execFileSync } = require('node:child_process');
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+const { after, before, test } = require('node:test');
+const { serve, launch } = require('./page_driver.cjs');
+
+function option(name, fallback) {
+  const at = process.argv.indexOf(name);
+  if (at >= 0 && at + 1 < process.argv.length) return process.argv[at + 1];
+  if (fallback !== undefined) return fallback;
+  throw new Error('page_e2e: ' + name + ' is needed');
+}
+
+const pageDir = option('--page');
+const kelvara = path.resolve(option('--kelvara'));
+const modules = option('--modules');
+const chromium = option('--chromium', '');
+
+const TIME = '12:00:00';
+// A cell the player can take at 12:00:00 after calling heads: column 3, row 9.
+const MOVE = { x: 92, y: 118 };
+const SAVED_GAME_BYTES = 373;
+
+let server;
+let browser;
+const complaints = [];
+const work = fs.mkdtempSync(path.join(os.tmpdir(), 'kelvara-web-'));
+
+// A headless run of the same game in a folder of its own: its screenshot, trace and saved game.
+function headless(name, script) {
+  const dir = path.join(work, name);
+  fs.mkdirSync(dir);
+  fs.writeFileSync(path.join(dir, 'script.txt'), script.join('\n') + '\n');
+  execFileSync(kelvara, ['--headless', '--time', TIME, '--script', 'script.txt', '--trace',
+                         'trace.txt', '--screenshot', 'shot.png'], { cwd: dir });
+  const saved = path.join(dir, 'KELVAR.GM');
+  return {
+    png: fs.readFileSync(path.join(dir, 'shot.png')).toString('base64'),
+    trace: fs.readFileSync(path.join(dir, 'trace.txt'), 'utf8').split('\n'),
+    saved: fs.existsSync(saved) ? fs.readFileSync(saved) : null,
+  };
+}
+
+// A new tab (with storage of its own) on the game at TIME, at the coin prompt.
+async function open(query = '') {
+  const context = await browser.newContext({ viewport: { width: 1280, height: 1100 },
+                                            acceptDownloads: true });
+  const page = await context.newPage();
+  page.on('console', (message) => {
+    if (message.type() === 'error' || message.type() === 'warning') {
+      complaints.push(message.type() + ': ' + message.text());
+    }
+  });
+  page.on('pageerror', (error) => complaints.push('page error: ' + error.message));
+  await page.goto(server.url + '?time=' + TIME + query);
+  // The picture at 1280 x 960, where each screen pixel's centre shows its colour unblended.
+  await page.addStyleTag({ content: '#stage { flex: none; width: 1280px; height: 960px; }' });
+  await settle(page);
+  return page;
+}
+
+// Waits until the screen reader's region has said this line.
+async function said(page, line) {
+  await page.waitForFunction(
+      (line) => [...document.querySelectorAll('#said p')].some((p) => p.textContent === line),
+      line, { timeout: 5000 });
+}
+
+async function settle(page) {
+  await page.waitForFunction(() => window.Module && Module.kelvara.settled(), null,
+                             { timeout: 30000, polling: 50 });
+}
+
+// Where screen pixel (x, y) is on the page, in CSS pixels.
+async function pagePoint(page, x, y) {
+  return page.evaluate(([x, y]) => {
+    const canvas = document.getElementById('screen');
+    const box = canvas.getBoundingClientRect();
+    const at = Module._KelvaraLayout(canvas.width, canvas.height) >> 2;
+    const [left, top, width, height] = Module.HEAP32.subarray(at, at + 4);
+    const scale = box.width / canvas.width;
+    return { x: box.left + (left + (x + 0.5) * width / 640) * scale,
+             y: box.top + (top + (y + 0.5) * height / 200) * scale };
+  }, [x, y]);
+}
+
+// The screen pixels whose colour on the canvas differs from the headless screenshot.
+async function differences(page, png) {
+  return page.evaluate(async (png) => {
+    const image = new Image();
+    image.src = 'data:image/png;base64,' + png;
+    await image.decode();
+    const expected = document.createElement('canvas');
+    expected.width = 640;
+    expected.height = 200;
+    const expectedContext = expected.getContext('2d');
+    expectedContext.drawImage(image, 0, 0);
+    const want = expectedContext.getImageData(0, 0, 640, 200).data;
+    const canvas = document.getElementById('screen');
+    const shown = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+    const at = Module._KelvaraLayout(canvas.width, canvas.height) >> 2;
+    const [left, top, width, height] = Module.HEAP32.subarray(at, at + 4);
+    const wrong = [];
+    for (let y = 0; y < 200; ++y) {
+      const row = Math.floor(top + (y + 0.5) * height / 200);
+      for (let x = 0; x < 640; ++x) {
+        const column = Math.floor(left + (x + 0.5) * width / 640);
+        const got = (row * canvas.width + column) * 4;
+        const expect = (y * 640 + x) * 4;
+        for (let channel = 0; channel < 3; ++channel) {
+          if (shown[got + channel] !== want[expect + channel]) {
+            wrong.push(`(${x}, ${y})`);
+            break;
+          }
+        }
+      }
+    }
+    return { count: wrong.length, first: wrong.slice(0, 5) };
+  }, png);
+}
+
+async function expectPicture(page, png, what) {
+  const wrong = await differences(page, png);
+  assert.equal(wrong.count, 0, `${what}: ${wrong.count} pixels differ, first ${wrong.first}`);
+}
+
+async function click(page, x, y) {
+  const at = await pagePoint(page, x, y);
+  await page.mouse.click(at.x, at.y);
+}
+
+before(async () => {
+  server = await serve(pageDir, '/games/kelvara/');
+  browser = await launch(modules, chromium);
+});
+
+after(async () => {
+  if (browser) await browser.close();
+  if (server) server.close();
+  fs.rmSync(work, { recursive: true, force: true });
+});
+
+test('the coin prompt shows the headless picture and its texts are read out', async () => {
+  const page = await open();
+  await expectPicture(page, headless('coin', []).png, 'coin prompt');
+  await said(page, 'FLIP COIN?  <H>eads <T>ails');
+  assert.notEqual(await page.getAttribute('#screen', 'aria-label'), null);
+  await page.context().close();
+});
+
+test('keys and clicks play the same game as the headless host', async () => {
+  const page = await open();
+  await page.keyboard.press('h');
+  await settle(page);
+  await said(page, 'YOU: 8     COMPUTER: 11');
+  await click(page, MOVE.x, MOVE.y);
+  await settle(page);
+  await expectPicture(page, headless('move', ['key h', `click ${MOVE.x} ${MOVE.y}`]).png,
+                      'after the move');
+  await page.context().close();
+});
+
+test('the title\'s clicks are scheduled at their times', async () => {
+  const context = await browser.newContext();
+  const page = await context.newPage();
+  await page.goto(server.url + '?time=' + TIME);
+  // A click beside the canvas lets the page make sound, before the title's first click.
+  await page.click('#help');
+  await page.waitForFunction(() => Module.kelvara.settled(), null, { timeout: 30000 });
+  const notes = await page.evaluate(() => Module.kelvara.schedule);
+  const tones = headless('tones', []).trace
+      .map((line) => line.match(/^(\d+) tone (\d+) ([\d.]+)$/))
+      .filter(Boolean)
+      .map(([, tick, hz, ticks]) => ({ tick: Number(tick), hz: Number(hz), ticks: Number(ticks) }));
+  assert.ok(tones.length >= 10, 'the title clicks');
+  assert.equal(notes.length, tones.length);
+  tones.forEach((tone, i) => {
+    const note = notes[i];
+    assert.equal(note.hz, tone.hz, `note ${i}`);
+    assert.ok(Math.abs(note.start - tone.tick) < 1, `note ${i} at ${note.start}, not ${tone.tick}`);
+    // The trace rounds a length to a tenth; the game plays it in 22nds of a tick.
+    assert.ok(Math.abs(note.soundEnd - note.start - tone.ticks) < 1 / 22, `note ${i} length`);
+    assert.notEqual(note.at, null, `note ${i} was put on the audio clock`);
+  });
+  // On the audio clock each as far from the first as on the tick clock, none of them late.
+  const first = notes[0];
+  notes.forEach((note, i) => {
+    assert.equal(note.late, false, `note ${i} came late`);
+    const apart = (note.start - first.start) * 65536 / 1193182;
+    assert.ok(Math.abs(note.at - first.at - apart) < 0.005, `note ${i} off by ${note.at - first.at - apart} s`);
+  });
+  await context.close();
+});
+
+test('the saved game survives a reload and downloads as the headless save', async () => {
+  const page = await open();
+  for (const key of ['h']) await page.keyboard.press(key);
+  await settle(page);
+  await click(page, MOVE.x, MOVE.y);
+  await settle(page);
+  await page.keyboard.press('v');
+  await settle(page);
+  await page.keyboard.press('y');
+  await settle(page);
+  await page.reload();
+  await settle(page);
+  const [download] = await Promise.all([page.waitForEvent('download'), page.click('#download')]);
+  const bytes = fs.readFileSync(await download.path());
+  const reference = headless('save', ['key h', `click ${MOVE.x} ${MOVE.y}`, 'key v', 'key y']);
+  assert.equal(bytes.length, SAVED_GAME_BYTES);
+  assert.deepEqual(bytes, reference.saved);
+
+  // A damaged file is refused by the game's reader and leaves the saved game as it was.
+  await page.setInputFiles('#upload', { name: 'KELVAR.GM', mimeType: 'text/plain',
+                                        buffer: bytes.subarray(0, 200) });
+  await page.waitForFunction(() => document.getElementById('message').textContent !== '');
+  assert.equal(await page.textContent('#message'), 'SAVED GAME IS DAMAGED');
+  const [again] = await Promise.all([page.waitForEvent('download'), page.click('#download')]);
+  assert.deepEqual(fs.readFileSync(await again.path()), reference.saved);
+  await page.context().close();
+});
+
+test('a whole session through every command ends with Play again, with no console message',
+     async () => {
+  const page = await open('&nomouse');
+  const keys = ['h', 'Space', 'o', 'x', 'b', 'x', 's', 's', 't', 'n', 'n', 'l', 'y',
+                'ArrowRight', 'Space', 'q', 'y'];
+  for (const key of keys) {
+    await page.keyboard.press(key);
+    await settle(page);
+  }
+  await page.keyboard.press('x');  // the farewell screen's key
+  await page.waitForSelector('#again', { state: 'visible' });
+  assert.equal(await page.evaluate(() => Module.kelvara.ended), 0);
+  await page.click('#again');
+  await settle(page);
+  assert.equal(await page.isVisible('#again'), false);
+  await page.context().close();
+  assert.deepEqual(complaints, []);
+});
