@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <fstream>
 #include <map>
-#include <regex>
+#include <optional>
 #include <set>
 #include <sstream>
+#include <string_view>
+#include <utility>
 
 namespace kelvara {
 namespace {
@@ -24,14 +26,33 @@ std::string Folder(const std::string& path) {
 // A header and its source file are one module.
 std::string Module(const std::string& path) { return path.substr(0, path.rfind('.')); }
 
+// The quoted target of an `#include "..."` line (spaces allowed around the #), or nothing.
+std::optional<std::string> QuotedInclude(std::string_view line) {
+  const auto skip_spaces = [&line] {
+    while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
+  };
+  skip_spaces();
+  if (!line.starts_with('#')) return std::nullopt;
+  line.remove_prefix(1);
+  skip_spaces();
+  if (!line.starts_with("include")) return std::nullopt;
+  line.remove_prefix(7);
+  skip_spaces();
+  if (!line.starts_with('"')) return std::nullopt;
+  line.remove_prefix(1);
+  const std::size_t end = line.find('"');
+  if (end == std::string_view::npos || end == 0) return std::nullopt;
+  return std::string(line.substr(0, end));
+}
+
 std::vector<Include> FindIncludes(const SourceFile& file) {
-  static const std::regex kInclude(R"(^\s*#\s*include\s*"([^"]+)\")");
   std::vector<Include> includes;
   std::istringstream text(file.text);
   std::string line;
   for (int number = 1; std::getline(text, line); ++number) {
-    std::smatch match;
-    if (std::regex_search(line, match, kInclude)) includes.push_back({file.path, number, match[1]});
+    if (std::optional<std::string> target = QuotedInclude(line)) {
+      includes.push_back({file.path, number, std::move(*target)});
+    }
   }
   return includes;
 }
