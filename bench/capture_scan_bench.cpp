@@ -1,5 +1,6 @@
-// The computer's whole evaluation of a mid-game board: a capture scan from every Empty cell.
-// Every step is one pixel look-up, so the whole board should take a few microseconds.
+// The computer's whole evaluation of a mid-game board: a capture scan from every Empty cell,
+// then the choice by captures and weights. Every step is one pixel look-up, so the whole board
+// should take a few microseconds.
 #include <benchmark/benchmark.h>
 
 #include <random>
@@ -8,6 +9,8 @@
 
 #include "board/layouts.h"
 #include "rules/capture_scan.h"
+#include "rules/computer_turn.h"
+#include "rules/square_weights.h"
 #include "support/board_picture.h"
 
 namespace kelvara {
@@ -78,6 +81,22 @@ void BM_CaptureScanEveryEmptyCell(benchmark::State& state) {
       CountCells(board, CellState::kRed) + CountCells(board, CellState::kWhite);
 }
 BENCHMARK(BM_CaptureScanEveryEmptyCell);
+
+// EvaluateComputerMoves itself: the scans above, the capture table, the candidates and the
+// best list, as the computer's turn runs it.
+void BM_EvaluateComputerMoves(benchmark::State& state) {
+  test::BoardFixture fixture;
+  PlayToMidGame(fixture);
+  SquareWeights weights{};
+  ComputeSquareWeights(fixture.board(), 5, weights);
+  for (auto _ : state) {
+    ComputerEvaluation evaluation = EvaluateComputerMoves(fixture.board(), weights);
+    benchmark::DoNotOptimize(evaluation);
+  }
+  const int empty = CountCells(fixture.board(), CellState::kEmpty);
+  state.counters["empty"] = empty;
+}
+BENCHMARK(BM_EvaluateComputerMoves);
 
 }  // namespace
 }  // namespace kelvara
