@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <charconv>
 #include <cstring>
 #include <exception>
 #include <filesystem>
@@ -162,16 +161,6 @@ std::filesystem::path UserDataFolder() {
 std::string FileName(std::string_view option, const char* value) {
   if (*value == '\0') throw UsageError(std::string(option) + " needs a file name");
   return value;
-}
-
-std::optional<int> ParseVolume(std::string_view text) {
-  int volume = 0;
-  const auto result = std::from_chars(text.data(), text.data() + text.size(), volume);
-  if (text.empty() || result.ec != std::errc() || result.ptr != text.data() + text.size() ||
-      volume < kMinVolume || volume > kMaxVolume) {
-    return std::nullopt;
-  }
-  return volume;
 }
 
 void TakeOption(CommandLine& line, int code, const char* value) {

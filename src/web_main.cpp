@@ -1,6 +1,6 @@
 // The page's program: the game over the browser host, its saved game in the folder the page
 // keeps in the browser's storage. The page passes what its address asks for as arguments:
-// --no-mouse, --time=HH:MM:SS.
+// --no-mouse, --time=HH:MM:SS, --volume=0..100.
 #include <emscripten.h>
 #include <unistd.h>
 
@@ -11,6 +11,7 @@
 #include "commands/saved_game.h"
 #include "device/machine.h"
 #include "host/time_of_day.h"
+#include "host/tone_synth.h"
 #include "host/web/web_host.h"
 #include "shell/core/game.h"
 #include "shell/state_loop.h"
@@ -32,6 +33,7 @@ constexpr const char* kSaveFolder = "/kelvara";
 WebHostOptions Options(int argc, char** argv) {
   WebHostOptions options;
   constexpr std::string_view kTime = "--time=";
+  constexpr std::string_view kVolume = "--volume=";
   for (int i = 1; i < argc; ++i) {
     const std::string_view word = argv[i];
     if (word == "--no-mouse") options.mouse = false;
@@ -40,6 +42,11 @@ WebHostOptions Options(int argc, char** argv) {
       if (!options.time_of_day_seconds) {
         KelvaraNotice("The time in the address needs HH:MM:SS; playing at the time of day.");
       }
+    }
+    if (word.starts_with(kVolume)) {
+      const std::optional<int> volume = ParseVolume(word.substr(kVolume.size()));
+      if (volume) options.volume = *volume;
+      if (!volume) KelvaraNotice("The volume in the address needs a whole number from 0 to 100.");
     }
   }
   return options;

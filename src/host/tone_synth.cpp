@@ -1,6 +1,7 @@
 #include "host/tone_synth.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 
 namespace kelvara {
@@ -42,6 +43,16 @@ double VolumeAmplitude(int volume) {
   const double setting =
       static_cast<double>(std::clamp(volume, kMinVolume, kMaxVolume)) / kMaxVolume;
   return kLoudestAmplitude * setting * setting * setting;
+}
+
+std::optional<int> ParseVolume(std::string_view text) {
+  int volume = 0;
+  const auto result = std::from_chars(text.data(), text.data() + text.size(), volume);
+  if (text.empty() || result.ec != std::errc() || result.ptr != text.data() + text.size() ||
+      volume < kMinVolume || volume > kMaxVolume) {
+    return std::nullopt;
+  }
+  return volume;
 }
 
 Note BellTimeline::Ring(double now_ticks) {

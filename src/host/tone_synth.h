@@ -9,6 +9,7 @@
 #include <deque>
 #include <limits>
 #include <optional>
+#include <string_view>
 
 #include "device/host.h"
 
@@ -24,6 +25,8 @@ inline constexpr int kDefaultVolume = 68;
 // level equals its height): 0.25 at 100 (-12 dBFS), and falling with the cube of the setting,
 // which the ear hears as even steps: about -22 dBFS at the default, -30 dBFS at 50.
 [[nodiscard]] double VolumeAmplitude(int volume);
+// A volume as the player writes it: a whole number from kMinVolume to kMaxVolume, or nothing.
+[[nodiscard]] std::optional<int> ParseVolume(std::string_view text);
 
 // The console bell: the tone a PC's BIOS beeped with (divisor 1331) for an eighth of a second.
 inline constexpr int kBellHz = 896;

@@ -51,9 +51,9 @@ function headless(name, script) {
 }
 
 // A new tab (with storage of its own) on the game at TIME, at the coin prompt.
-async function open(query = '') {
+async function open(query = '', touch = false) {
   const context = await browser.newContext({ viewport: { width: 1280, height: 1100 },
-                                            acceptDownloads: true });
+                                            acceptDownloads: true, hasTouch: touch });
   const page = await context.newPage();
   page.on('console', (message) => {
     if (message.type() === 'error' || message.type() === 'warning') {
@@ -138,6 +138,11 @@ async function click(page, x, y) {
   await page.mouse.click(at.x, at.y);
 }
 
+async function tap(page, x, y) {
+  const at = await pagePoint(page, x, y);
+  await page.touchscreen.tap(at.x, at.y);
+}
+
 before(async () => {
   server = await serve(pageDir, '/games/kelvara/');
   browser = await launch(modules, chromium);
@@ -172,11 +177,13 @@ test('keys and clicks play the same game as the headless host', async () => {
 test('the title\'s clicks are scheduled at their times', async () => {
   const context = await browser.newContext();
   const page = await context.newPage();
-  await page.goto(server.url + '?time=' + TIME);
+  await page.goto(server.url + '?time=' + TIME + '&volume=50');
   // A click beside the canvas lets the page make sound, before the title's first click.
   await page.click('#help');
   await page.waitForFunction(() => Module.kelvara.settled(), null, { timeout: 30000 });
   const notes = await page.evaluate(() => Module.kelvara.schedule);
+  // The window's loudness rule: a quarter of full scale at 100, with the cube of the setting.
+  assert.ok(Math.abs(await page.evaluate(() => Module.kelvara.speakerLevel()) - 0.25 / 8) < 1e-9);
   const tones = headless('tones', []).trace
       .map((line) => line.match(/^(\d+) tone (\d+) ([\d.]+)$/))
       .filter(Boolean)
@@ -202,10 +209,10 @@ test('the title\'s clicks are scheduled at their times', async () => {
 });
 
 test('the saved game survives a reload and downloads as the headless save', async () => {
-  const page = await open();
-  for (const key of ['h']) await page.keyboard.press(key);
+  const page = await open('', true);
+  await page.keyboard.press('h');
   await settle(page);
-  await click(page, MOVE.x, MOVE.y);
+  await tap(page, MOVE.x, MOVE.y);  // a tap is a left click
   await settle(page);
   await page.keyboard.press('v');
   await settle(page);

@@ -26,7 +26,9 @@ EM_JS(int, KelvaraLocalTimeOfDay, (), {
   const now = new Date();
   return now.getHours() * 3600 + now.getMinutes() * 60 + now.getSeconds();
 });
-EM_JS(void, KelvaraStartClock, (double start_ms), { Module.kelvara.startClock(start_ms); });
+EM_JS(void, KelvaraStartClock, (double start_ms, double amplitude), {
+  Module.kelvara.startClock(start_ms, amplitude);
+});
 EM_JS(void, KelvaraPresent, (const uint32_t* pixels), { Module.kelvara.present(pixels); });
 EM_JS(void, KelvaraNote, (double start, double sound_end, double end, int frequency_hz), {
   Module.kelvara.note(start, sound_end, end, frequency_hz);
@@ -43,9 +45,6 @@ namespace {
 constexpr int kSecondsPerDay = 86400;
 // Presents at most this often, as the window does.
 constexpr double kPresentIntervalMs = 16;
-// The bell: the tone a PC's BIOS beeped with (divisor 1331), for an eighth of a second.
-constexpr int kBellHz = 896;
-constexpr double kBellTicks = 0.125 * kTicksPerSecond;
 constexpr double kMillisecondsPerTick = 1000.0 * kSecondsPerTick;
 // Until input: the page's script wakes the game when a key, a pointer move or a tap comes.
 constexpr double kUntilInput = -1;
@@ -57,6 +56,7 @@ class WebHost final : public Host {
  public:
   explicit WebHost(const WebHostOptions& options)
       : mouse_(options.mouse),
+        volume_(options.volume),
         start_time_of_day_(options.time_of_day_seconds.value_or(KelvaraLocalTimeOfDay())) {
     g_host = this;
   }
@@ -67,7 +67,7 @@ class WebHost final : public Host {
   void Attach(Machine& machine) override {
     machine_ = &machine;
     start_ms_ = KelvaraNow();
-    KelvaraStartClock(start_ms_);
+    KelvaraStartClock(start_ms_, VolumeAmplitude(volume_));
   }
 
   uint32_t TickCount() override { return static_cast<uint32_t>(TickTime()); }
@@ -106,8 +106,8 @@ class WebHost final : public Host {
     KelvaraNote(note.start_ticks, note.sound_end_ticks, note.end_ticks, note.frequency_hz);
   }
   void OnBell() override {
-    const double now = TickTime();
-    KelvaraNote(now, now + kBellTicks, now + kBellTicks, kBellHz);
+    const Note bell = bells_.Ring(TickTime());
+    KelvaraNote(bell.start_ticks, bell.sound_end_ticks, bell.end_ticks, bell.frequency_hz);
   }
   void OnMode(bool graphics) override { KelvaraMode(graphics ? 1 : 0); }
   void OnPrint(int row, int column, std::string_view text) override {
@@ -177,7 +177,9 @@ class WebHost final : public Host {
   }
 
   bool mouse_;
+  int volume_;
   int start_time_of_day_;
+  BellTimeline bells_;
   Machine* machine_ = nullptr;
   double start_ms_ = 0;
 

@@ -8,12 +8,14 @@
 #include <optional>
 
 #include "device/host.h"
+#include "host/tone_synth.h"
 
 namespace kelvara {
 
 struct WebHostOptions {
   bool mouse = true;
   std::optional<int> time_of_day_seconds;  // the local time of day when unset
+  int volume = kDefaultVolume;             // kMinVolume (silent) .. kMaxVolume
 };
 
 std::unique_ptr<Host> MakeWebHost(const WebHostOptions& options);

@@ -13,8 +13,6 @@
   const HEIGHT = 200;
   // The largest file the game's reader looks at, and one byte more to see a larger one.
   const MAX_SAVED_GAME_BYTES = 64 * 1024 + 1;
-  // The speaker's level, as the window plays it: a quarter of full scale.
-  const SPEAKER_LEVEL = 0.25;
   // A tone rises and falls this fast, so that it starts and stops without a click.
   const EDGE_SECONDS = 0.0005;
   // After this long without a tone the audio output is let go, so that a waiting game costs
@@ -31,6 +29,7 @@
   const args = [];
   if (!mouse) args.push('--no-mouse');
   if (address.has('time')) args.push('--time=' + address.get('time'));
+  if (address.has('volume')) args.push('--volume=' + address.get('volume'));
 
   const canvas = document.getElementById('screen');
   const stage = document.getElementById('stage');
@@ -110,6 +109,8 @@
   // ---- Time and sleep ----------------------------------------------------------------------
 
   let clockStartMs = 0;
+  // The square wave's height for the player's volume, as the game works it out.
+  let speakerLevel = 0;
   let wake = null;
 
   // The game sleeps until the given number of milliseconds has passed (forever for a negative
@@ -153,7 +154,7 @@
       if (!Context) return;
       audio = new Context({ latencyHint: 'interactive' });
       master = audio.createGain();
-      master.gain.value = SPEAKER_LEVEL;
+      master.gain.value = speakerLevel;
       master.connect(audio.destination);
       audio.onstatechange = () => {
         clockOffset = null;
@@ -464,7 +465,10 @@
 
   const kelvara = {
     sleep,
-    startClock: (ms) => { clockStartMs = ms; },
+    startClock: (ms, level) => {
+      clockStartMs = ms;
+      speakerLevel = level;
+    },
     present,
     note,
     print,
@@ -480,6 +484,7 @@
     ended: null,
     tickMs: (tick) => clockStartMs + tick * MS_PER_TICK,
     audioTime: (pageMs) => (audio ? audioTime(pageMs) : null),
+    speakerLevel: () => speakerLevel,
     audioState: () => (audio ? audio.state : 'none'),
     // From a tone's moment to its sound at the output, in seconds.
     outputLatency: () => (audio ? AUDIO_LEAD_SECONDS + (audio.baseLatency || 0) +
