@@ -6,7 +6,11 @@ set -euo pipefail
 build_packages=(g++ cmake ninja-build pkg-config libpng-dev libsdl2-dev)
 test_packages=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xdotool imagemagick sox
                clang libclang-rt-14-dev clang-format clang-tidy
-               desktop-file-utils appstream groff-base lintian dpkg-dev x11-utils)
+               desktop-file-utils appstream groff-base lintian dpkg-dev x11-utils chromium)
+# The browser build; its test drives Debian's Chromium (above) with playwright-core, which
+# the machine's own npm installs (Debian's npm would clash with its Node.js),
+# and ./play --web serves the page with Python's http.server.
+web_packages=(emscripten python3)
 
 wanted=("${build_packages[@]}")
 case "${1:-build}" in
