@@ -1,10 +1,16 @@
 #!/usr/bin/env bash
 # Measures what the window host costs while the game waits at the coin prompt: the CPU time
 # (user + system, from /proc) over 10 seconds and the peak resident memory, under Xvfb.
-# Usage: bench/window_idle.sh [path/to/kelvara]   (goal: at most 0.2 % of one core and 30 MB)
+# Usage: bench/window_idle.sh [--boss] [path/to/kelvara]   (goal: at most 0.2 % of one core
+# and 30 MB). With --boss it measures the boss screen instead, whose cursor blinks.
 # SDL_AUDIODRIVER=disk bench/window_idle.sh measures with an audio output open as well.
 set -euo pipefail
 
+boss=
+if [[ ${1:-} == --boss ]]; then
+  boss=1
+  shift
+fi
 binary=${1:-$(dirname "$0")/../build/check/src/kelvara}
 for tool in Xvfb xdotool; do
   command -v "$tool" >/dev/null || { echo "window_idle: $tool is missing" >&2; exit 1; }
@@ -37,6 +43,18 @@ game_pid=$!
 # The title takes about 7 seconds and the coin prompt follows at once; an audio output is
 # closed 5 seconds after the last tone, at about 10 seconds.
 sleep 12
+where="at the coin prompt"
+if [[ -n $boss ]]; then
+  # At 12:00:00 the call of heads loses the toss: the computer moves first, and the player's
+  # turn comes about 14 seconds after the call. The boss screen's key follows, and the audio
+  # output is closed about 5 seconds after the computer's last tone.
+  window=$(timeout 10 xdotool search --sync --onlyvisible --pid "$game_pid" | head -1)
+  xdotool windowfocus --sync "$window" key h
+  sleep 16
+  xdotool key b
+  sleep 5
+  where="on the boss screen"
+fi
 # user + system time of the whole process in clock ticks (utime and stime of /proc/PID/stat,
 # dead threads included), and the finer time on the CPU of its live threads in nanoseconds.
 cpu_ticks() { awk '{print $14 + $15}' "/proc/$game_pid/stat"; }
@@ -49,9 +67,9 @@ ns_after=$(cpu_ns)
 peak_kb=$(awk '/^VmHWM/ {print $2}' "/proc/$game_pid/status")
 
 awk -v ticks="$((ticks_after - ticks_before))" -v hz="$(getconf CLK_TCK)" \
-    -v ns="$((ns_after - ns_before))" -v kb="$peak_kb" 'BEGIN {
-  printf "CPU over 10 s at the coin prompt: %.2f s user + system (%.1f %% of one core);", \
-         ticks / hz, ticks / hz * 10
+    -v ns="$((ns_after - ns_before))" -v kb="$peak_kb" -v where="$where" 'BEGIN {
+  printf "CPU over 10 s %s: %.2f s user + system (%.1f %% of one core);", \
+         where, ticks / hz, ticks / hz * 10
   printf " on the CPU: %.1f ms (%.3f %%)\n", ns / 1e6, ns / 1e8
   printf "peak memory (VmHWM): %.1f MB\n", kb / 1024
 }'

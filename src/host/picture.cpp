@@ -103,7 +103,14 @@ double NextBlinkSeconds(double seconds) {
 }
 
 std::vector<uint32_t> RenderPicture(const Machine& machine, const PictureOptions& options) {
-  std::vector<uint32_t> picture(kScreenWidth * kScreenHeight);
+  std::vector<uint32_t> picture;
+  RenderPicture(machine, options, picture);
+  return picture;
+}
+
+void RenderPicture(const Machine& machine, const PictureOptions& options,
+                   std::vector<uint32_t>& picture) {
+  picture.resize(static_cast<std::size_t>(kScreenWidth) * kScreenHeight);
   const Screen& screen = machine.screen;
   if (screen.Mode() == ScreenMode::kGraphics) {
     DrawGraphics(screen, picture);
@@ -113,7 +120,6 @@ std::vector<uint32_t> RenderPicture(const Machine& machine, const PictureOptions
   if (options.pointer && machine.mouse.Visible()) {
     DrawPointer(machine.mouse.MouseGetPosition(), picture);
   }
-  return picture;
 }
 
 }  // namespace kelvara

@@ -31,5 +31,9 @@ inline constexpr double kBlinkPhasesPerSecond = 60.0 / 16;
 // 640 x 200 pixels, row by row, 0xRRGGBB each.
 [[nodiscard]] std::vector<uint32_t> RenderPicture(const Machine& machine,
                                                   const PictureOptions& options = {});
+// The same into a picture kept from one present to the next, so that a window waiting on a
+// blinking cursor allocates nothing.
+void RenderPicture(const Machine& machine, const PictureOptions& options,
+                   std::vector<uint32_t>& picture);
 
 }  // namespace kelvara

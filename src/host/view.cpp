@@ -51,6 +51,48 @@ ScreenPixel WindowPointToPixel(int x, int y, ViewSize window, ViewSize output) {
   return {Clamp(pixel_x, 0, kScreenWidth - 1), Clamp(pixel_y, 0, kScreenHeight - 1)};
 }
 
+std::optional<ViewRect> ChangedArea(const std::vector<uint32_t>& before,
+                                    const std::vector<uint32_t>& after) {
+  int left = kScreenWidth;
+  int right = -1;
+  int top = -1;
+  int bottom = -1;
+  for (int y = 0; y < kScreenHeight; ++y) {
+    const uint32_t* old_row = &before[static_cast<std::size_t>(y) * kScreenWidth];
+    const uint32_t* new_row = &after[static_cast<std::size_t>(y) * kScreenWidth];
+    if (std::equal(old_row, old_row + kScreenWidth, new_row)) continue;
+    if (top < 0) top = y;
+    bottom = y;
+    const auto [first, unused] = std::mismatch(old_row, old_row + kScreenWidth, new_row);
+    left = std::min(left, static_cast<int>(first - old_row));
+    int last = kScreenWidth - 1;
+    while (old_row[last] == new_row[last]) --last;
+    right = std::max(right, last);
+  }
+  if (top < 0) return std::nullopt;
+  return ViewRect{left, top, right - left + 1, bottom - top + 1};
+}
+
+ViewRect AreaInOutput(ViewRect picture, ViewRect screen_area) {
+  constexpr int kBlendMargin = 2;
+  const auto edge = [](int offset, int at, int screen, int output) {
+    return offset + static_cast<int>(static_cast<long long>(at) * output / screen);
+  };
+  const int left = std::max(
+      picture.x, edge(picture.x, screen_area.x, kScreenWidth, picture.width) - kBlendMargin);
+  const int top = std::max(
+      picture.y, edge(picture.y, screen_area.y, kScreenHeight, picture.height) - kBlendMargin);
+  const int right =
+      std::min(picture.x + picture.width,
+               edge(picture.x, screen_area.x + screen_area.width + 1, kScreenWidth, picture.width) +
+                   kBlendMargin);
+  const int bottom = std::min(
+      picture.y + picture.height,
+      edge(picture.y, screen_area.y + screen_area.height + 1, kScreenHeight, picture.height) +
+          kBlendMargin);
+  return {left, top, right - left, bottom - top};
+}
+
 ViewSize InitialWindowSize(ViewSize usable_desktop) {
   const int height_room = usable_desktop.height - kTitleBarAllowance;
   int unit = std::min(usable_desktop.width / 4, height_room / 3);

@@ -4,6 +4,10 @@
 // more than the window's logical points.
 #pragma once
 
+#include <cstdint>
+#include <optional>
+#include <vector>
+
 namespace kelvara {
 
 struct ViewSize {
@@ -40,6 +44,16 @@ inline constexpr ViewSize kSmallestWindowSize = {640, 480};
 // The screen pixel under the window point (x, y), in logical window coordinates; points in the
 // black border give the nearest pixel of the edge.
 [[nodiscard]] ScreenPixel WindowPointToPixel(int x, int y, ViewSize window, ViewSize output);
+
+// The smallest rectangle of screen pixels in which two pictures (640 x 200 pixels each)
+// differ, or none when they are the same: a blinking cursor needs no more than its cell
+// drawn again.
+[[nodiscard]] std::optional<ViewRect> ChangedArea(const std::vector<uint32_t>& before,
+                                                  const std::vector<uint32_t>& after);
+
+// The output pixels that show a rectangle of screen pixels of the picture at picture, with a
+// margin of two output pixels for the smooth scale's blend across its edges, within the picture.
+[[nodiscard]] ViewRect AreaInOutput(ViewRect picture, ViewRect screen_area);
 
 // The size a new window opens at: the largest 4:3 that fits the usable desktop with room for
 // a title bar, at most 1280 x 960 and at least 640 x 480.

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace kelvara {
 namespace {
@@ -20,6 +23,27 @@ TEST(PreScaledSizeTest, LargestWholeFactorPerAxisThatFits) {
   EXPECT_EQ(PreScaledSize({0, 0, 641, 481}), (ViewSize{640, 400}));
   // Smaller than the screen: no pre-scale, the smooth scale shrinks it.
   EXPECT_EQ(PreScaledSize({0, 0, 320, 240}), (ViewSize{640, 200}));
+}
+
+TEST(ChangedAreaTest, TheSmallestRectangleAroundEveryChangedPixel) {
+  const std::vector<uint32_t> before(640 * 200, 0x0000AA);
+  EXPECT_EQ(ChangedArea(before, before), std::nullopt);
+  std::vector<uint32_t> after = before;
+  after[9 * 640 + 25] = 0xAAAAAA;  // the boss screen's cursor, one pixel of it
+  EXPECT_EQ(ChangedArea(before, after), (ViewRect{25, 9, 1, 1}));
+  after[15 * 640 + 30] = 0xAAAAAA;
+  after[12 * 640 + 24] = 0xAAAAAA;
+  EXPECT_EQ(ChangedArea(before, after), (ViewRect{24, 9, 7, 7}));
+  after[0] = after[640 * 200 - 1] = 0;
+  EXPECT_EQ(ChangedArea(before, after), (ViewRect{0, 0, 640, 200}));
+}
+
+TEST(AreaInOutputTest, CoversTheScaledPixelsWithAMarginWithinThePicture) {
+  // 2 x 4.8 output pixels a screen pixel: the cell of text row 2, column 4.
+  EXPECT_EQ(AreaInOutput({0, 0, 1280, 960}, {24, 8, 8, 8}), (ViewRect{46, 36, 22, 47}));
+  // In a pillarboxed full screen, from the picture's own corner on.
+  EXPECT_EQ(AreaInOutput({240, 0, 1440, 1080}, {0, 0, 640, 200}), (ViewRect{240, 0, 1440, 1080}));
+  EXPECT_EQ(AreaInOutput({240, 0, 1440, 1080}, {639, 199, 1, 1}), (ViewRect{1675, 1072, 5, 8}));
 }
 
 TEST(InitialWindowSizeTest, LargestFourByThreeThatFitsUpTo1280By960) {

@@ -616,11 +616,23 @@ TEST_F(WindowTest, PlaysWithTheKeyboardCursor) {
   ExpectWindowShows(Headless(Recorded(2)).picture, "cursor_moved");
   if (HasFatalFailure()) return;
 
+  // The boss screen's cursor blinks, drawn again on its own, and the game comes back whole.
+  Keys("b");
+  Picture boss = Headless(Recorded(3)).picture;
+  ExpectWindowShows(boss, "boss_screen_cursor_on");
+  if (HasFatalFailure()) return;
+  for (int y = 8; y < 16; ++y) std::fill_n(&boss[y * kWidth + 3 * 8], 8, 0x000000u);
+  ExpectWindowShows(boss, "boss_screen_cursor_off");
+  if (HasFatalFailure()) return;
+  Keys("Escape");
+  ExpectWindowShows(Headless(Recorded(4)).picture, "back_from_the_boss_screen");
+  if (HasFatalFailure()) return;
+
   // From cell (2, 1) to a cell that captures, then the space bar.
   const std::optional<CellPosition> legal = RedMove(ReadGrid(turn.dump));
   ASSERT_TRUE(legal);
   std::string keys;
-  int inputs = 2;
+  int inputs = 4;
   for (int column = 2; column < legal->column; ++column, ++inputs) keys += " Right";
   for (int column = 2; column > legal->column; --column, ++inputs) keys += " Left";
   for (int row = 1; row < legal->row; ++row, ++inputs) keys += " Down";

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <ctime>
 #include <optional>
+#include <vector>
 
 #include "device/machine.h"
 #include "host/picture.h"
@@ -104,6 +105,14 @@ class SdlHost final : public Host {
   BellTimeline bells_;
   Machine* machine_ = nullptr;
 
+  struct Picture {
+    std::vector<uint32_t> pixels;
+    bool drawn = false;
+    uint64_t screen_version = 0;
+    uint64_t mouse_version = 0;
+  };
+  Picture blink_on_picture_;
+  Picture blink_off_picture_;
   bool dirty_ = true;
   uint64_t screen_version_ = 0;
   uint64_t mouse_version_ = 0;
@@ -163,6 +172,7 @@ void SdlHost::Handle(const SDL_Event& event) {
     case SDL_QUIT:
       throw ProgramEnd{0};
     case SDL_WINDOWEVENT:
+      window_.Invalidate();
       dirty_ = true;
       break;
     case SDL_KEYDOWN:
@@ -248,9 +258,19 @@ std::optional<Clock::time_point> SdlHost::PresentIfChanged() {
   if (!dirty_) return std::nullopt;
   const Clock::time_point now = Clock::now();
   if (now < last_present_ + kPresentInterval) return last_present_ + kPresentInterval;
-  PictureOptions options;
-  options.blink_on = blink_on_;
-  window_.Present(RenderPicture(*machine_, options));
+  // A blinking cursor alternates between two pictures: each is drawn once and kept until the
+  // screen or the pointer changes.
+  Picture& picture = blink_on_ ? blink_on_picture_ : blink_off_picture_;
+  if (!picture.drawn || picture.screen_version != screen_version_ ||
+      picture.mouse_version != mouse_version_) {
+    PictureOptions options;
+    options.blink_on = blink_on_;
+    RenderPicture(*machine_, options, picture.pixels);
+    picture.drawn = true;
+    picture.screen_version = screen_version_;
+    picture.mouse_version = mouse_version_;
+  }
+  window_.Present(picture.pixels);
   last_present_ = now;
   dirty_ = false;
   return std::nullopt;

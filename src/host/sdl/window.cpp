@@ -107,32 +107,35 @@ void Window::Release() {
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
-void Window::FitTexture(ViewSize size) {
-  if (texture_ != nullptr && size == texture_size_) return;
+bool Window::FitTexture(ViewSize size) {
+  if (texture_ != nullptr && size == texture_size_) return false;
   if (texture_ != nullptr) SDL_DestroyTexture(texture_);
   texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
                                size.width, size.height);
   if (texture_ == nullptr) Fail("cannot make the picture");
   SDL_SetTextureScaleMode(texture_, SDL_ScaleModeLinear);
   texture_size_ = size;
+  return true;
 }
 
-void Window::PreScale(const std::vector<uint32_t>& picture) {
-  void* pixels = nullptr;
-  int pitch = 0;
-  if (SDL_LockTexture(texture_, nullptr, &pixels, &pitch) != 0) return;
+// Writes the screen pixels of area into the texture, each as an even block.
+void Window::PreScale(const std::vector<uint32_t>& picture, ViewRect area) {
   const int x_factor = texture_size_.width / kScreenWidth;
   const int y_factor = texture_size_.height / kScreenHeight;
+  const SDL_Rect part{area.x * x_factor, area.y * y_factor, area.width * x_factor,
+                      area.height * y_factor};
+  void* pixels = nullptr;
+  int pitch = 0;
+  if (SDL_LockTexture(texture_, &part, &pixels, &pitch) != 0) return;
   auto* rows = static_cast<uint8_t*>(pixels);
-  for (int y = 0; y < kScreenHeight; ++y) {
+  for (int y = 0; y < area.height; ++y) {
     auto* first = reinterpret_cast<uint32_t*>(rows + y * y_factor * pitch);
-    const uint32_t* source = &picture[y * kScreenWidth];
-    for (int x = 0; x < kScreenWidth; ++x) {
+    const uint32_t* source = &picture[(area.y + y) * kScreenWidth + area.x];
+    for (int x = 0; x < area.width; ++x) {
       std::fill_n(first + x * x_factor, x_factor, source[x]);
     }
     for (int copy = 1; copy < y_factor; ++copy) {
-      std::copy_n(first, texture_size_.width,
-                  reinterpret_cast<uint32_t*>(rows + (y * y_factor + copy) * pitch));
+      std::copy_n(first, part.w, reinterpret_cast<uint32_t*>(rows + (y * y_factor + copy) * pitch));
     }
   }
   SDL_UnlockTexture(texture_);
@@ -140,16 +143,34 @@ void Window::PreScale(const std::vector<uint32_t>& picture) {
 
 void Window::Present(const std::vector<uint32_t>& picture) {
   const ViewRect rect = PictureRect(OutputSize(renderer_));
-  FitTexture(PreScaledSize(rect));
-  PreScale(picture);
-  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-  SDL_RenderClear(renderer_);
+  const bool new_texture = FitTexture(PreScaledSize(rect));
+  const bool whole =
+      stale_ || new_texture || rect != shown_rect_ || shown_.size() != picture.size();
+  const std::optional<ViewRect> area =
+      whole ? ViewRect{0, 0, kScreenWidth, kScreenHeight} : ChangedArea(shown_, picture);
+  if (!area) return;
+  PreScale(picture, *area);
   const SDL_Rect target{rect.x, rect.y, rect.width, rect.height};
-  SDL_RenderCopy(renderer_, texture_, nullptr, &target);
+  if (whole) {
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+    SDL_RenderCopy(renderer_, texture_, nullptr, &target);
+  } else {
+    // The rest of the window still shows the picture before: only the changed part is scaled.
+    const ViewRect changed = AreaInOutput(rect, *area);
+    const SDL_Rect clip{changed.x, changed.y, changed.width, changed.height};
+    SDL_RenderSetClipRect(renderer_, &clip);
+    SDL_RenderCopy(renderer_, texture_, nullptr, &target);
+    SDL_RenderSetClipRect(renderer_, nullptr);
+  }
   SDL_RenderPresent(renderer_);
+  shown_ = picture;
+  shown_rect_ = rect;
+  stale_ = false;
 }
 
 void Window::ToggleFullscreen() {
+  stale_ = true;
   const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
   SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
 }

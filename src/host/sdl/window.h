@@ -19,8 +19,12 @@ class Window {
   Window(const Window&) = delete;
   Window& operator=(const Window&) = delete;
 
-  // picture: 640 x 200 pixels, 0xRRGGBB each.
+  // picture: 640 x 200 pixels, 0xRRGGBB each. Only the part that changed since the last
+  // picture is drawn again, unless the window was invalidated or its size changed.
   void Present(const std::vector<uint32_t>& picture);
+  // What the window shows may be lost (it was exposed, resized, or went to full screen): the
+  // next present draws all of it.
+  void Invalidate() { stale_ = true; }
   void ToggleFullscreen();
   // The screen pixel under a point given in window coordinates.
   [[nodiscard]] ScreenPixel PixelAt(int x, int y) const;
@@ -28,13 +32,17 @@ class Window {
 
  private:
   void Release();
-  void FitTexture(ViewSize size);
-  void PreScale(const std::vector<uint32_t>& picture);
+  // Returns true when the texture was made afresh (its pixels are then undefined).
+  bool FitTexture(ViewSize size);
+  void PreScale(const std::vector<uint32_t>& picture, ViewRect area);
 
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* texture_ = nullptr;
   ViewSize texture_size_;
+  std::vector<uint32_t> shown_;  // the picture last presented
+  ViewRect shown_rect_;          // where it stands in the output
+  bool stale_ = true;
 };
 
 }  // namespace kelvara
