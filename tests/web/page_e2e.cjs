@@ -209,10 +209,11 @@ test('the title\'s clicks are scheduled at their times', async () => {
 });
 
 test('the saved game survives a reload and downloads as the headless save', async () => {
+  // On a touch screen: the coin called with the page's H button, and a tap is a left click.
   const page = await open('', true);
-  await page.keyboard.press('h');
+  await page.tap('#letters button:text-is("H")');
   await settle(page);
-  await tap(page, MOVE.x, MOVE.y);  // a tap is a left click
+  await tap(page, MOVE.x, MOVE.y);
   await settle(page);
   await page.keyboard.press('v');
   await settle(page);

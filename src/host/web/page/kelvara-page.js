@@ -393,6 +393,17 @@
     }
   }
 
+  // Hands a key to the game: 0 when it is no PC key, 1 when the game has it, 2 for the
+  // full-screen switch.
+  function typeKey(key, code, held) {
+    if (!Module._KelvaraKey) return 0;
+    Module.stringToUTF8(key, Module._KelvaraKeyText(0), 32);
+    Module.stringToUTF8(code, Module._KelvaraKeyText(1), 32);
+    const meaning = Module._KelvaraKey(held);
+    if (meaning === 1) wakeGame();
+    return meaning;
+  }
+
   function onKey(event) {
     startAudio();
     // Keys go to the buttons when one of them has the focus.
@@ -400,17 +411,14 @@
     if (target !== canvas && target !== document.body && target !== document.documentElement) {
       return;
     }
-    if (event.metaKey || !Module._KelvaraKey) return;
-    Module.stringToUTF8(event.key, Module._KelvaraKeyText(0), 32);
-    Module.stringToUTF8(event.code, Module._KelvaraKeyText(1), 32);
-    const meaning = Module._KelvaraKey(modifiers(event));
+    if (event.metaKey) return;
+    const meaning = typeKey(event.key, event.code, modifiers(event));
     if (meaning === 2) {
       event.preventDefault();
       if (!event.repeat) toggleFullscreen();
       return;
     }
     if (meaning !== 1) return;
-    wakeGame();
     // The browser's own shortcuts, focus moves and function keys keep working.
     if (event.ctrlKey || event.altKey || event.key === 'Tab' || /^F\d+$/.test(event.key)) return;
     event.preventDefault();
@@ -446,13 +454,28 @@
   canvas.addEventListener('pointermove', onPointerMove);
   canvas.addEventListener('pointerdown', onPointerDown);
   canvas.addEventListener('contextmenu', (event) => event.preventDefault());
-  document.getElementById('fullscreen').addEventListener('click', toggleFullscreen);
-  document.getElementById('download').addEventListener('click', download);
-  document.getElementById('upload').addEventListener('change', (event) => {
+  // After a button has done its work, keys go to the game again.
+  function thenPlay(action) {
+    return (event) => {
+      action(event);
+      canvas.focus();
+    };
+  }
+  document.getElementById('fullscreen').addEventListener('click', thenPlay(toggleFullscreen));
+  document.getElementById('download').addEventListener('click', thenPlay(download));
+  document.getElementById('upload').addEventListener('change', thenPlay((event) => {
     const file = event.target.files[0];
     event.target.value = '';
     if (file) upload(file).catch(() => say('SAVED GAME IS DAMAGED'));
-  });
+  }));
+  // The letters the game asks for, as buttons for a screen without a keyboard.
+  for (const button of document.querySelectorAll('#letters button')) {
+    button.addEventListener('pointerdown', (event) => event.preventDefault());  // keep the focus
+    button.addEventListener('click', () => {
+      startAudio();
+      typeKey(button.textContent, 'Key' + button.textContent, 0);
+    });
+  }
   again.addEventListener('click', () => window.location.reload());
 
   // ---- The program -------------------------------------------------------------------------
