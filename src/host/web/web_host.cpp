@@ -11,6 +11,7 @@
 #include "device/machine.h"
 #include "host/pc_keys.h"
 #include "host/picture.h"
+#include "host/time_of_day.h"
 #include "host/view.h"
 #include "host/web/web_keys.h"
 
@@ -42,7 +43,6 @@ EM_JS(void, KelvaraPrint, (int row, int column, const char* text), {
 namespace kelvara {
 namespace {
 
-constexpr int kSecondsPerDay = 86400;
 // Presents at most this often, as the window does.
 constexpr double kPresentIntervalMs = 16;
 constexpr double kMillisecondsPerTick = 1000.0 * kSecondsPerTick;
@@ -72,11 +72,7 @@ class WebHost final : public Host {
 
   uint32_t TickCount() override { return static_cast<uint32_t>(TickTime()); }
   double TickTime() override { return (KelvaraNow() - start_ms_) / kMillisecondsPerTick; }
-  // Whole seconds since the start go by the tick count, as in the other hosts.
-  int TimeOfDaySeconds() override {
-    const uint64_t elapsed = uint64_t{TickCount()} * 65536 / 1193182;
-    return static_cast<int>((start_time_of_day_ + elapsed) % kSecondsPerDay);
-  }
+  int TimeOfDaySeconds() override { return TimeOfDayAfter(start_time_of_day_, TickCount()); }
   int MouseButtons() override { return mouse_ ? 2 : 0; }
 
   // Returns only once the tick count has moved on, as the other hosts do.
