@@ -31,6 +31,7 @@
 
 #include "host/headless/png.h"
 #include "host/tone_synth.h"
+#include "host/view.h"
 #include "x_window.h"
 
 extern char** environ;
@@ -370,17 +371,19 @@ class WindowTest : public testing::Test {
 
   // The window's picture scaled back to the screen's pixels: the window opens at 1280 x 960 on
   // this desktop, so each screen pixel is 2 x 4.8 window pixels, read at its centre.
-  std::optional<Picture> WindowPicture() {
+  // At another size, the picture's place in it is the window's own rule.
+  std::optional<Picture> WindowPicture(ViewSize size = {1280, 960}) {
     const Capture capture =
         ParsePpm(X("import -window " + std::to_string(window_) + " -depth 8 ppm:-"));
-    if (capture.width != 1280 || capture.height != 960) return std::nullopt;
+    if (capture.width != size.width || capture.height != size.height) return std::nullopt;
+    const ViewRect place = PictureRect(size);
     Picture picture(kWidth * kHeight);
     for (int y = 0; y < kHeight; ++y) {
       for (int x = 0; x < kWidth; ++x) {
-        const int window_x = static_cast<int>((x + 0.5) * 2);
-        const int window_y = static_cast<int>((y + 0.5) * 4.8);
-        const auto* rgb =
-            reinterpret_cast<const uint8_t*>(&capture.rgb[(window_y * 1280 + window_x) * 3]);
+        const int window_x = place.x + static_cast<int>((x + 0.5) * place.width / kWidth);
+        const int window_y = place.y + static_cast<int>((y + 0.5) * place.height / kHeight);
+        const auto* rgb = reinterpret_cast<const uint8_t*>(
+            &capture.rgb[(static_cast<std::size_t>(window_y) * size.width + window_x) * 3]);
         picture[y * kWidth + x] = uint32_t{rgb[0]} << 16 | uint32_t{rgb[1]} << 8 | rgb[2];
       }
     }
@@ -388,16 +391,18 @@ class WindowTest : public testing::Test {
   }
 
   // Waits until the window shows exactly the expected picture.
-  void ExpectWindowShows(const Picture& expected, const std::string& what) {
+  void ExpectWindowShows(const Picture& expected, const std::string& what,
+                         ViewSize size = {1280, 960}) {
     ASSERT_EQ(expected.size(), static_cast<std::size_t>(kWidth * kHeight)) << what;
     std::optional<Picture> shown;
     const auto until = Clock::now() + seconds(60);
     while (Clock::now() < until) {
-      shown = WindowPicture();
+      shown = WindowPicture(size);
       if (shown == expected) return;
       std::this_thread::sleep_for(milliseconds(200));
     }
-    ASSERT_TRUE(shown.has_value()) << what << ": the window could not be captured at 1280 x 960";
+    ASSERT_TRUE(shown.has_value())
+        << what << ": the window could not be captured at " << size.width << " x " << size.height;
     int differing = 0;
     int first = -1;
     for (int i = 0; i < kWidth * kHeight; ++i) {
@@ -644,6 +649,26 @@ TEST_F(WindowTest, PlaysWithTheKeyboardCursor) {
 
   ExpectClosingEndsTheGame();
   ExpectPeak(Bursts(Audio()), 100);
+}
+
+// Xvfb runs no window manager: nobody acts on the request for full screen, and the window
+// covers the display itself; the picture fits what the window really is, and the second
+// toggle brings the window back as it was.
+TEST_F(WindowTest, FullScreenWithoutAWindowManagerAndBack) {
+  StartGame("09:30:00", true);
+  const Picture prompt = Headless("").picture;
+  ExpectWindowShows(prompt, "coin_prompt");
+  if (HasFatalFailure()) return;
+  const std::string before = X("xdotool getwindowgeometry " + std::to_string(window_));
+  Keys("F11");
+  ExpectWindowShows(prompt, "full_screen", {1600, 1200});
+  if (HasFatalFailure()) return;
+  Keys("alt+Return");
+  ExpectWindowShows(prompt, "back_in_the_window");
+  if (HasFatalFailure()) return;
+  EXPECT_EQ(X("xdotool getwindowgeometry " + std::to_string(window_)), before)
+      << "the window's place and size";
+  ExpectClosingEndsTheGame();
 }
 
 // With standard error closed, the line that says there is no sound has nowhere to go: it is

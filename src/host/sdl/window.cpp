@@ -7,6 +7,7 @@
 
 #include "device/screen.h"
 #include "host/sdl/quiet_stderr.h"
+#include "host/sdl/window_manager.h"
 #include "window_icon.h"
 
 namespace kelvara {
@@ -171,8 +172,30 @@ void Window::Present(const std::vector<uint32_t>& picture) {
 
 void Window::ToggleFullscreen() {
   stale_ = true;
-  const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
-  SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+  if (covering_display_) {
+    covering_display_ = false;
+    SDL_SetWindowSize(window_, windowed_.w, windowed_.h);
+    SDL_SetWindowPosition(window_, windowed_.x, windowed_.y);
+    return;
+  }
+  // A window manager brings the window back as it was itself.
+  if ((SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) {
+    SDL_SetWindowFullscreen(window_, 0);
+    return;
+  }
+  if (HasWindowManager(window_)) {
+    SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    return;
+  }
+  // Nobody would make the window full screen, while SDL would take it to be so and draw the
+  // picture for the whole display into the window as it is: the window covers the display.
+  SDL_Rect display{};
+  if (SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(window_)), &display) != 0) return;
+  SDL_GetWindowPosition(window_, &windowed_.x, &windowed_.y);
+  SDL_GetWindowSize(window_, &windowed_.w, &windowed_.h);
+  covering_display_ = true;
+  SDL_SetWindowPosition(window_, display.x, display.y);
+  SDL_SetWindowSize(window_, display.w, display.h);
 }
 
 ScreenPixel Window::PixelAt(int x, int y) const {

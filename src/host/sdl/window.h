@@ -25,6 +25,8 @@ class Window {
   // What the window shows may be lost (it was exposed, resized, or went to full screen): the
   // next present draws all of it.
   void Invalidate() { stale_ = true; }
+  // Full screen and back to the window as it was. Where no window manager would act on it,
+  // the window itself covers the display.
   void ToggleFullscreen();
   // The screen pixel under a point given in window coordinates.
   [[nodiscard]] ScreenPixel PixelAt(int x, int y) const;
@@ -43,6 +45,10 @@ class Window {
   std::vector<uint32_t> shown_;  // the picture last presented
   ViewRect shown_rect_;          // where it stands in the output
   bool stale_ = true;
+  // Whether the window covers the display itself (with no window manager to make it full
+  // screen), and its place and size before.
+  SDL_Rect windowed_{};
+  bool covering_display_ = false;
 };
 
 }  // namespace kelvara
