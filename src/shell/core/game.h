@@ -74,29 +74,22 @@ struct Game {
   Machine& machine;
   Board board;
 
-  // Set on at program start, switched by the sound toggle; read by every sound of the game.
+  // Set at program start and by the sound toggle; read by every sound of the game.
   int16_t SoundOn = 0;
-  // The mouse driver's button count (0: no mouse), set at program start; read by the turns and
-  // the commands to choose between the pointer and the keyboard cursor.
+  // The driver's button count, set at program start; read to choose pointer or key cursor.
   int16_t MousePresent = 0;
-  // The layout, 1..5: drawn by game start, taken from a loaded game; read by the square
-  // weights and by the loaded board's black areas.
+  // The layout 1..5, set by game start and a load; read by the weights and a load's black areas.
   int16_t BoardNumber = 0;
-  // The side-pair groups the layout has drawn: counted by the layout, cleared by a new game.
+  // Counted by the layout, cleared by a new game; read by the layout for its side-pair groups.
   int16_t SidePairCount = 0;
 
-  // Whether the player has a move: set by game start and the availability check after the
-  // computer's turn or pass, cleared by a new game; read by the turn change for the banner
-  // and by the turns to choose a pass.
+  // Set by game start and the availability check; read by the turn change and the passes.
   int16_t PlayerCanMove = 0;
-  // Set by the computer's pass, cleared by its next move, game start and a new game; read by
-  // the turn change, which then keeps the banner count.
+  // Set by the computer's pass, cleared by its next move and game start; read by the turn change.
   int16_t ComputerPassed = 0;
-  // Counted up by the turn change, preset by a lost coin toss, cleared by a new game; its
-  // parity says whose banner the turn change shows.
+  // Counted by the turn change, preset by a lost toss, cleared by a new game; 1 shows "YOUR".
   int16_t TurnBannerCount = 0;
-  // Set by the player's first legal move, cleared by game start; the player's turn ignores T
-  // until it is set.
+  // Set by the player's legal move, cleared by game start; read by the player's turn for T.
   int16_t TakeBackAllowed = 0;
   // The keyboard cursor of play without a mouse: moved by the arrow keys, reset wherever the
   // board under it was redrawn.
