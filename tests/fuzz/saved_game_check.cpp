@@ -33,8 +33,10 @@ constexpr std::size_t kLineCount = 23;
 constexpr int kLargestNumber = 32767;
 
 // The file as lines: each one's characters up to LF, a CR right before the LF being part of
-// the line end. The line after the last LF is there even when it is empty.
+// the line end. The line after the last LF is there even when it is empty. A byte order mark
+// at the very start belongs to no line.
 std::vector<std::string_view> SplitLines(std::string_view bytes) {
+  if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
   std::vector<std::string_view> lines;
   std::size_t start = 0;
   while (true) {
