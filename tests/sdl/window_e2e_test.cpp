@@ -47,7 +47,6 @@ using Clock = std::chrono::steady_clock;
 constexpr int kWidth = 640;
 constexpr int kHeight = 200;
 constexpr int kSampleRate = 48000;
-constexpr double kSecondsPerTick = 65536.0 / 1193182.0;
 
 bool OnPath(const std::string& tool) {
   return std::system(("command -v " + tool + " >/dev/null 2>&1").c_str()) == 0;
