@@ -206,10 +206,7 @@ bool BoardUnchanged(const std::vector<uint8_t>& before, const Screen& screen) {
 }  // namespace
 
 std::string CheckParse(std::string_view bytes) {
-  // A byte order mark at the very start, as an editor may write, is not part of the first line.
-  std::string_view text = bytes;
-  if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
-  const std::vector<std::string_view> lines = SplitLines(text);
+  const std::vector<std::string_view> lines = SplitLines(bytes);
   std::optional<long> number;
   const Verdict verdict = Demanded(bytes, lines, number);
   const std::optional<SavedGame> saved = GuardedParse(bytes);
