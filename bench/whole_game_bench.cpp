@@ -6,8 +6,8 @@
 
 #include "device/machine.h"
 #include "host/headless/headless_host.h"
-#include "shell/auto_player.h"
 #include "shell/state_loop.h"
+#include "support/auto_player.h"
 
 namespace kelvara {
 namespace {

@@ -23,11 +23,11 @@
 #include <vector>
 
 #include "device/machine.h"
+#include "game/game.h"
 #include "host/headless/headless_host.h"
 #include "host/output_file.h"
 #include "host/standard_streams.h"
 #include "host/tone_synth.h"
-#include "shell/core/game.h"
 #include "shell/state_loop.h"
 #ifdef KELVARA_HAVE_SDL
 #include "host/sdl/sdl_host.h"

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string_view>
 
-#include "shell/core/game.h"
+#include "game/game.h"
 
 namespace kelvara {
 

@@ -9,7 +9,7 @@
 #include "commands/boss_screen.h"
 #include "commands/saved_game.h"
 #include "commands/sound_and_farewell.h"
-#include "shell/core/message_lines.h"
+#include "game/message_lines.h"
 
 namespace kelvara {
 
@@ -40,23 +40,59 @@ void DrawMenu(Game& game) {
 
 }  // namespace
 
-CommandTable MakeCommandTable() {
-  return {{
-      {.scan = 20,
-       .upper = 'T',
-       .lower = 't',
-       .run = &TakeBack,
-       .needs_take_back_allowed = true,
-       .flushes_keyboard = true,
-       .resets_cursor = true},
-      {.scan = 24, .upper = 'O', .lower = 'o', .run = &OptionMenu, .flushes_keyboard = true},
-      {.scan = 48, .upper = 'B', .lower = 'b', .run = &BossScreen, .flushes_keyboard = true},
-      {.scan = 49, .upper = 'N', .lower = 'n', .run = &StartOver},
-      {.scan = 47, .upper = 'V', .lower = 'v', .run = &SaveGame},
-      {.scan = 38, .upper = 'L', .lower = 'l', .run = &LoadGame},
-      {.scan = 16, .upper = 'Q', .lower = 'q', .run = &QuitCommand},
-      {.scan = 31, .upper = 'S', .lower = 's', .run = &SoundToggle},
-  }};
+namespace {
+
+// A command that stays in the turn (T, O, B, S) returns nothing; one that leaves it (N, V, L,
+// Q) returns the state that follows.
+using CommandFunction = std::optional<State> (*)(Game& game);
+
+// A key matches when its scan code and one of its two characters do. The flags say what the
+// player's turn does around a command that stays in the turn.
+struct CommandEntry {
+  int16_t scan = 0;
+  char upper = 0;
+  char lower = 0;
+  CommandFunction run = nullptr;
+  bool needs_take_back_allowed = false;  // ignored until the player has moved
+  bool flushes_keyboard = false;         // keys typed during the command are dropped
+  bool resets_cursor = false;            // the board under the keyboard cursor was redrawn
+};
+
+// In the order the player's turn tests them: T, O, B, N, V, L, Q, S.
+constexpr CommandEntry kCommands[] = {
+    {.scan = 20,
+     .upper = 'T',
+     .lower = 't',
+     .run = &TakeBack,
+     .needs_take_back_allowed = true,
+     .flushes_keyboard = true,
+     .resets_cursor = true},
+    {.scan = 24, .upper = 'O', .lower = 'o', .run = &OptionMenu, .flushes_keyboard = true},
+    {.scan = 48, .upper = 'B', .lower = 'b', .run = &BossScreen, .flushes_keyboard = true},
+    {.scan = 49, .upper = 'N', .lower = 'n', .run = &StartOver},
+    {.scan = 47, .upper = 'V', .lower = 'v', .run = &SaveGame},
+    {.scan = 38, .upper = 'L', .lower = 'l', .run = &LoadGame},
+    {.scan = 16, .upper = 'Q', .lower = 'q', .run = &QuitCommand},
+    {.scan = 31, .upper = 'S', .lower = 's', .run = &SoundToggle},
+};
+
+bool Matches(const CommandEntry& entry, const KeyEvent& event) {
+  return event.scan == entry.scan &&
+         (event.character == entry.upper || event.character == entry.lower);
+}
+
+}  // namespace
+
+std::optional<State> RunCommand(Game& game, const KeyEvent& event) {
+  for (const CommandEntry& entry : kCommands) {
+    if (!Matches(entry, event)) continue;
+    if (entry.needs_take_back_allowed && !game.TakeBackAllowed) return std::nullopt;
+    if (const std::optional<State> next = entry.run(game)) return next;
+    if (entry.flushes_keyboard) game.machine.keyboard.FlushKeyboard();
+    if (entry.resets_cursor && !game.MousePresent) game.key_cursor.Reset();
+    return std::nullopt;
+  }
+  return std::nullopt;
 }
 
 std::optional<State> OptionMenu(Game& game) {

@@ -4,12 +4,14 @@
 
 #include <optional>
 
-#include "shell/core/game.h"
+#include "game/game.h"
 
 namespace kelvara {
 
-// T, O, B, N, V, L, Q, S with their scan codes, in the order the player's turn tests them.
-[[nodiscard]] CommandTable MakeCommandTable();
+// The player's turn hands every key that is not a placement here. T, O, B, N, V, L, Q and S
+// (by scan code and either case) run their command: a value is the state that follows a
+// command leaving the turn (N, V, L, Q); nothing means the turn goes on. Other keys do nothing.
+[[nodiscard]] std::optional<State> RunCommand(Game& game, const KeyEvent& event);
 
 // O: the list of commands over a saved page, until any key; the page restored exactly.
 std::optional<State> OptionMenu(Game& game);

@@ -6,8 +6,8 @@
 #include "board/geometry.h"
 #include "commands/ask_and_page.h"
 #include "device/files.h"
-#include "shell/core/message_lines.h"
-#include "shell/core/turn_change.h"
+#include "game/message_lines.h"
+#include "game/turn_change.h"
 
 namespace kelvara {
 

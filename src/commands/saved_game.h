@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "board/snapshot.h"
-#include "shell/core/game.h"
+#include "game/game.h"
 
 namespace kelvara {
 

@@ -1,6 +1,6 @@
 #include "commands/sound_and_farewell.h"
 
-#include "shell/core/message_lines.h"
+#include "game/message_lines.h"
 
 namespace kelvara {
 

@@ -3,7 +3,7 @@
 
 #include <optional>
 
-#include "shell/core/game.h"
+#include "game/game.h"
 
 namespace kelvara {
 

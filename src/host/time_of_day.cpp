@@ -1,6 +1,7 @@
 #include "host/time_of_day.h"
 
 #include <charconv>
+#include <cstdio>
 
 #include "device/host.h"
 
@@ -29,6 +30,13 @@ std::optional<int> ParseTimeOfDay(std::string_view text) {
   }
   if (at != end || parts[0] > 23 || parts[1] > 59 || parts[2] > 59) return std::nullopt;
   return parts[0] * 3600 + parts[1] * 60 + parts[2];
+}
+
+std::string FormatTimeOfDay(int seconds) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%02d:%02d:%02d", seconds / 3600, seconds / 60 % 60,
+                seconds % 60);
+  return text;
 }
 
 }  // namespace kelvara

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace kelvara {
@@ -17,5 +18,8 @@ inline constexpr int kSecondsPerDay = 86400;
 
 // Time of day as "HH:MM:SS" (hours 0..23, one or two digits each) in seconds since midnight.
 [[nodiscard]] std::optional<int> ParseTimeOfDay(std::string_view text);
+
+// "HH:MM:SS" of seconds since midnight, as ParseTimeOfDay reads it.
+[[nodiscard]] std::string FormatTimeOfDay(int seconds);
 
 }  // namespace kelvara

@@ -1,9 +1,9 @@
 #include "rules/computer_turn.h"
 
+#include "game/turn_change.h"
 #include "rules/availability.h"
 #include "rules/capture_scan.h"
 #include "rules/cursor_and_flips.h"
-#include "shell/core/turn_change.h"
 
 namespace kelvara {
 

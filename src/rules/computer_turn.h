@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "shell/core/game.h"
+#include "game/game.h"
 
 namespace kelvara {
 

@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
+#include "game/game.h"
 #include "rules/capture_scan.h"
-#include "shell/core/game.h"
 
 namespace kelvara {
 

@@ -2,9 +2,9 @@
 
 #include <string>
 
+#include "game/message_lines.h"
+#include "game/turn_change.h"
 #include "rules/availability.h"
-#include "shell/core/message_lines.h"
-#include "shell/core/turn_change.h"
 
 namespace kelvara {
 

@@ -1,7 +1,7 @@
 // The sequences that end a turn without a move, and the game over.
 #pragma once
 
-#include "shell/core/game.h"
+#include "game/game.h"
 
 namespace kelvara {
 

@@ -3,8 +3,9 @@
 #include <optional>
 
 #include "board/snapshot.h"
+#include "commands/command_keys.h"
+#include "game/turn_change.h"
 #include "rules/cursor_and_flips.h"
-#include "shell/core/turn_change.h"
 
 namespace kelvara {
 
@@ -99,27 +100,6 @@ void DrawBoxIfNeeded(Game& game) {
   cursor.colour_under_box =
       static_cast<int16_t>(ColourUnderCursorBox(game, cursor.column, cursor.row));
   DrawCursorBox(game, cursor.column, cursor.row, kCursorColour);
-}
-
-bool Matches(const CommandEntry& entry, const KeyEvent& event) {
-  return event.scan == entry.scan &&
-         (event.character == entry.upper || event.character == entry.lower);
-}
-
-// Tests the command keys in the table's order. A value is the state that follows a command
-// leaving the turn.
-std::optional<State> RunCommand(Game& game, const KeyEvent& event) {
-  for (const CommandEntry& entry : game.command_table) {
-    if (!Matches(entry, event)) continue;
-    if (entry.run == nullptr || (entry.needs_take_back_allowed && !game.TakeBackAllowed)) {
-      return std::nullopt;
-    }
-    if (const std::optional<State> next = entry.run(game)) return next;
-    if (entry.flushes_keyboard) game.machine.keyboard.FlushKeyboard();
-    if (entry.resets_cursor && !game.MousePresent) game.key_cursor.Reset();
-    return std::nullopt;
-  }
-  return std::nullopt;
 }
 
 struct Arrow {

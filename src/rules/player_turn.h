@@ -2,7 +2,7 @@
 // placement with its flips.
 #pragma once
 
-#include "shell/core/game.h"
+#include "game/game.h"
 
 namespace kelvara {
 

@@ -3,9 +3,9 @@
 #include <string>
 
 #include "board/layouts.h"
+#include "game/message_lines.h"
+#include "game/turn_change.h"
 #include "rules/square_weights.h"
-#include "shell/core/message_lines.h"
-#include "shell/core/turn_change.h"
 
 namespace kelvara {
 

@@ -1,7 +1,7 @@
 // Game start: blocked cells, layout, flags, weights and the coin toss.
 #pragma once
 
-#include "shell/core/game.h"
+#include "game/game.h"
 
 namespace kelvara {
 

@@ -1,7 +1,7 @@
 // Program start: the graphics mode, the process-wide flags, the title and the mouse reset.
 #pragma once
 
-#include "shell/core/game.h"
+#include "game/game.h"
 
 namespace kelvara {
 

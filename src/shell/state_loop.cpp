@@ -40,7 +40,6 @@ State RunState(Game& game, State state) {
 
 int RunProgram(Game& game) {
   try {
-    game.command_table = MakeCommandTable();
     State state = ProgramStart(game);
     while (state != State::kEnd) state = RunState(game, state);
   } catch (const ProgramEnd& end) {

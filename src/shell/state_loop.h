@@ -1,7 +1,7 @@
 // The program: every state a function returning the next one, run by one loop.
 #pragma once
 
-#include "shell/core/game.h"
+#include "game/game.h"
 
 namespace kelvara {
 

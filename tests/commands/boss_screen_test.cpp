@@ -5,8 +5,8 @@
 
 #include <vector>
 
-#include "command_fixture.h"
 #include "rules/cursor_and_flips.h"
+#include "support/command_fixture.h"
 
 namespace kelvara {
 namespace {

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "command_fixture.h"
 #include "rules/cursor_and_flips.h"
+#include "support/command_fixture.h"
 
 namespace kelvara {
 namespace {

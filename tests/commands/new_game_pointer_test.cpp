@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "shell/auto_player.h"
+#include "support/auto_player.h"
 #include "support/flow_run.h"
 
 namespace kelvara {

@@ -6,9 +6,9 @@
 #include <new>
 #include <vector>
 
-#include "command_fixture.h"
 #include "commands/boss_screen.h"
 #include "commands/command_keys.h"
+#include "support/command_fixture.h"
 
 namespace {
 bool refuse_pages = false;

@@ -11,8 +11,8 @@
 #include <functional>
 #include <string>
 
-#include "command_fixture.h"
-#include "shell/core/turn_change.h"
+#include "game/turn_change.h"
+#include "support/command_fixture.h"
 
 namespace kelvara {
 namespace {

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "command_fixture.h"
+#include "support/command_fixture.h"
 
 namespace kelvara {
 namespace {

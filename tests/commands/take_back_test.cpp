@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "command_fixture.h"
 #include "commands/saved_game.h"
+#include "support/command_fixture.h"
 
 namespace kelvara {
 namespace {

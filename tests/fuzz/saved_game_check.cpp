@@ -12,7 +12,7 @@
 #include "board/geometry.h"
 #include "commands/saved_game.h"
 #include "device/machine.h"
-#include "shell/core/game.h"
+#include "game/game.h"
 #include "support/board_picture.h"
 
 #if defined(__has_include)

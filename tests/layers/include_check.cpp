@@ -6,6 +6,7 @@
 #include <optional>
 #include <set>
 #include <sstream>
+#include <stdexcept>
 #include <string_view>
 #include <utility>
 
@@ -153,6 +154,26 @@ class CycleFinder {
   std::set<std::set<std::string>> told_;
 };
 
+// Every use the table lists must be made by at least one #include, or the table says more
+// than the code does.
+void CheckUses(const std::vector<Layer>& layers, const LayerTable& table,
+               const std::vector<Include>& includes, std::vector<std::string>& problems) {
+  std::set<std::pair<std::string, std::string>> made;
+  for (const Include& include : includes) {
+    const Layer* from = table.Of(include.from);
+    const Layer* to = table.Of(include.target);
+    if (from != nullptr && to != nullptr) made.insert({from->folder, to->folder});
+  }
+  for (const Layer& layer : layers) {
+    for (const std::string& used : layer.uses) {
+      if (made.count({layer.folder, used}) == 0) {
+        problems.push_back("layer table: " + layer.folder + " uses " + used + ", but no file of " +
+                           layer.folder + " includes one of " + used);
+      }
+    }
+  }
+}
+
 }  // namespace
 
 std::vector<SourceFile> ReadTree(const std::filesystem::path& root) {
@@ -197,7 +218,26 @@ std::vector<std::string> CheckIncludes(const std::vector<Layer>& layers,
     }
   }
   CycleFinder(includes, problems).Run();
+  CheckUses(layers, table, includes, problems);
   return problems;
+}
+
+std::vector<Layer> ParseLayers(std::string_view text) {
+  std::vector<Layer> layers;
+  std::istringstream lines{std::string(text)};
+  std::string line;
+  for (int number = 1; std::getline(lines, line); ++number) {
+    if (line.empty() || line.front() == '#') continue;
+    const std::size_t colon = line.find(':');
+    if (colon == std::string::npos || colon == 0) {
+      throw std::runtime_error("line " + std::to_string(number) + ": not \"layer: uses\"");
+    }
+    Layer layer{line.substr(0, colon), {}};
+    std::istringstream uses(line.substr(colon + 1));
+    for (std::string used; uses >> used;) layer.uses.push_back(used);
+    layers.push_back(std::move(layer));
+  }
+  return layers;
 }
 
 }  // namespace kelvara

@@ -1,10 +1,12 @@
 // Reads the #include "..." lines of a source tree and says where one reaches a layer above its
-// own or closes a cycle of modules, and which files sit in no layer of the table. Includes of
+// own or closes a cycle of modules, which files sit in no layer of the table, and which use the
+// table lists that no #include makes. Includes of
 // files outside the tree (made by the build) are not checked.
 #pragma once
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kelvara {
@@ -24,6 +26,10 @@ struct SourceFile {
 
 // Every .h and .cpp under root.
 [[nodiscard]] std::vector<SourceFile> ReadTree(const std::filesystem::path& root);
+
+// The table as tests/layers/layers.txt writes it: "layer: used used ..." a line, top to
+// bottom, with '#' comments and blank lines. Throws std::runtime_error naming a malformed line.
+[[nodiscard]] std::vector<Layer> ParseLayers(std::string_view text);
 
 // One line per problem, "path:line: what is wrong"; empty when the tree keeps its layers.
 // The table must list the layers top to bottom, each using only layers after it.

@@ -1,6 +1,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
+
 #include "include_check.h"
 
 namespace kelvara {
@@ -9,30 +12,21 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
-// The layers of src/, top to bottom. Calls go down only: the shell runs the commands, the
-// commands the rules, the rules stand on the shared game state (shell/core), which stands on
-// the board, which stands on the device layer. Every host stands on the device layer and the
-// code the hosts share (host/); main.cpp picks a host and runs the shell.
-const std::vector<Layer> kLayers = {
-    {"main.cpp", {"shell", "host/headless", "host/sdl"}},
-    {"web_main.cpp", {"shell", "host/web"}},
-    {"shell", {"commands"}},
-    {"commands", {"rules"}},
-    {"rules", {"shell/core"}},
-    {"shell/core", {"board"}},
-    {"board", {"device"}},
-    // The window's recorder writes the headless host's script language.
-    {"host/sdl", {"host/headless", "host"}},
-    {"host/web", {"host"}},
-    {"host/headless", {"host"}},
-    {"host", {"device"}},
-    {"device", {}},
-};
+// The layers of src/ are listed once, in tests/layers/layers.txt, which the build also links
+// by.
+std::vector<Layer> ProjectLayers() {
+  std::ifstream in(KELVARA_SOURCE_DIR "/tests/layers/layers.txt");
+  std::ostringstream text;
+  text << in.rdbuf();
+  return ParseLayers(text.str());
+}
 
 TEST(Layers, SourceTreeIncludesOnlyDownwardsAndWithoutCycles) {
+  const std::vector<Layer> layers = ProjectLayers();
+  ASSERT_GT(layers.size(), 10U);
   const std::vector<SourceFile> files = ReadTree(KELVARA_SOURCE_DIR "/src");
   ASSERT_GT(files.size(), 50U);
-  EXPECT_THAT(CheckIncludes(kLayers, files), IsEmpty());
+  EXPECT_THAT(CheckIncludes(layers, files), IsEmpty());
 }
 
 // The check itself, on a small tree of three layers.
@@ -41,6 +35,17 @@ const std::vector<Layer> kFakeLayers = {
     {"middle", {"bottom"}},
     {"bottom", {}},
 };
+
+// Files that make every use of the table, so that each case shows only its own problem.
+const SourceFile kBottom = {"bottom/b.h", "#pragma once\n"};
+const SourceFile kMiddle = {"middle/m0.h", "#include \"bottom/b.h\"\n"};
+const SourceFile kTop = {"top/t0.cpp", "#include \"middle/m0.h\"\n"};
+
+std::vector<SourceFile> WithUses(std::vector<SourceFile> files) {
+  files.push_back(kMiddle);
+  files.push_back(kTop);
+  return files;
+}
 
 struct CheckCase {
   const char* name;
@@ -51,10 +56,8 @@ struct CheckCase {
 class IncludeCheck : public ::testing::TestWithParam<CheckCase> {};
 
 TEST_P(IncludeCheck, TellsEveryProblemByFileAndLine) {
-  EXPECT_EQ(CheckIncludes(kFakeLayers, GetParam().files), GetParam().problems);
+  EXPECT_EQ(CheckIncludes(kFakeLayers, WithUses(GetParam().files)), GetParam().problems);
 }
-
-const SourceFile kBottom = {"bottom/b.h", "#pragma once\n"};
 
 INSTANTIATE_TEST_SUITE_P(
     FakeTree, IncludeCheck,
@@ -85,9 +88,29 @@ INSTANTIATE_TEST_SUITE_P(
                   {"side/s.cpp: in no layer of the table"}}),
     [](const ::testing::TestParamInfo<CheckCase>& info) { return std::string(info.param.name); });
 
+TEST(IncludeCheck, ListedUseThatNoIncludeMakes) {
+  const std::vector<Layer> layers = {
+      {"top", {"middle", "bottom"}}, {"middle", {"bottom"}}, {"bottom", {}}};
+  EXPECT_THAT(
+      CheckIncludes(layers, WithUses({kBottom})),
+      ElementsAre("layer table: top uses bottom, but no file of top includes one of bottom"));
+  EXPECT_THAT(
+      CheckIncludes(kFakeLayers, {kBottom, kMiddle}),
+      ElementsAre("layer table: top uses middle, but no file of top includes one of middle"));
+}
+
+TEST(IncludeCheck, TableIsReadFromItsText) {
+  const std::vector<Layer> layers = ParseLayers("# comment\n\ntop: middle bottom\nbottom:\n");
+  ASSERT_EQ(layers.size(), 2U);
+  EXPECT_EQ(layers[0].folder, "top");
+  EXPECT_THAT(layers[0].uses, ElementsAre("middle", "bottom"));
+  EXPECT_THAT(layers[1].uses, IsEmpty());
+  EXPECT_THROW((void)ParseLayers("top middle\n"), std::runtime_error);
+}
+
 TEST(IncludeCheck, TableOutOfOrderIsRefused) {
   const std::vector<Layer> upside_down = {{"bottom", {}}, {"top", {"bottom"}}};
-  EXPECT_THAT(CheckIncludes(upside_down, {}),
+  EXPECT_THAT(CheckIncludes(upside_down, {{"top/t.cpp", "#include \"bottom/b.h\"\n"}, kBottom}),
               ElementsAre("layer table: top uses bottom, which is not listed below it"));
 }
 

@@ -8,8 +8,8 @@
 #include <utility>
 
 #include "rules/square_weights.h"
-#include "shell/state_run.h"
 #include "support/board_picture.h"
+#include "support/state_run.h"
 
 namespace kelvara {
 namespace {

@@ -12,7 +12,7 @@
 #include "host/headless/trace.h"
 #include "rules/player_turn.h"
 #include "shell/state_loop.h"
-#include "shell/state_run.h"
+#include "support/state_run.h"
 
 namespace kelvara {
 namespace {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "board/snapshot.h"
-#include "shell/state_run.h"
+#include "support/state_run.h"
 
 namespace kelvara {
 namespace {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "rules/capture_scan.h"
-#include "shell/auto_player.h"
+#include "support/auto_player.h"
 #include "support/flow_run.h"
 
 namespace kelvara {

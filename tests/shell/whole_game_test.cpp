@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/auto_player.h"
+#include "support/auto_player.h"
 #include "support/flow_run.h"
 
 namespace kelvara {

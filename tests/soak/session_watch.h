@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/core/game.h"
+#include "game/game.h"
 
 namespace kelvara::soak {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "shell/core/game.h"
+#include "game/game.h"
 #include "support/recording_host.h"
 
 namespace kelvara::test {

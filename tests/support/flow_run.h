@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "shell/core/game.h"
+#include "game/game.h"
 #include "support/temp_folder.h"
 #include "support/trace.h"
 

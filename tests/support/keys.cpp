@@ -4,7 +4,7 @@
 
 #include <optional>
 
-#include "host/headless/script.h"
+#include "host/script.h"
 
 namespace kelvara::test {
 

@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "device/host.h"
-#include "host/headless/script.h"
 #include "host/headless/trace.h"
+#include "host/script.h"
 #include "host/time_of_day.h"
 
 namespace kelvara {

@@ -8,6 +8,9 @@
 
 namespace kelvara {
 
+namespace {
+
+// Width x height pixels (0xRRGGBB, row by row) as the bytes of an 8-bit RGB PNG.
 std::string EncodePng(const std::vector<uint32_t>& pixels, int width, int height) {
   if (width <= 0 || height <= 0 || pixels.size() != static_cast<std::size_t>(width) * height) {
     throw std::invalid_argument("a picture of " + std::to_string(pixels.size()) +
@@ -42,6 +45,8 @@ std::string EncodePng(const std::vector<uint32_t>& pixels, int width, int height
   }
   return bytes;
 }
+
+}  // namespace
 
 void WritePng(const std::string& path, const std::vector<uint32_t>& pixels, int width, int height) {
   WriteOutputFile(path, EncodePng(pixels, width, height));

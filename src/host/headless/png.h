@@ -7,11 +7,9 @@
 
 namespace kelvara {
 
-// Width x height pixels (0xRRGGBB, row by row) as the bytes of an 8-bit RGB PNG.
-[[nodiscard]] std::string EncodePng(const std::vector<uint32_t>& pixels, int width, int height);
-
-// Writes them as a PNG file, whole or not at all (see WriteOutputFile). Throws
-// std::runtime_error naming the file and the cause when it cannot be written.
+// Width x height pixels (0xRRGGBB, row by row) as an 8-bit RGB PNG file, whole or not at all (see
+// WriteOutputFile). Throws std::runtime_error naming the file and the cause when it cannot be
+// written.
 void WritePng(const std::string& path, const std::vector<uint32_t>& pixels, int width, int height);
 
 // Reads an 8-bit RGB or RGBA PNG back as 0xRRGGBB pixels: a screenshot, for the pictures

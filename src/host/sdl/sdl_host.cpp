@@ -11,9 +11,9 @@
 
 #include "device/machine.h"
 #include "host/picture.h"
+#include "host/script_recorder.h"
 #include "host/sdl/audio_out.h"
 #include "host/sdl/keys.h"
-#include "host/sdl/script_recorder.h"
 #include "host/sdl/window.h"
 #include "host/time_of_day.h"
 

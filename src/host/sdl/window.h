@@ -30,7 +30,6 @@ class Window {
   void ToggleFullscreen();
   // The screen pixel under a point given in window coordinates.
   [[nodiscard]] ScreenPixel PixelAt(int x, int y) const;
-  [[nodiscard]] Uint32 Id() const { return SDL_GetWindowID(window_); }
 
  private:
   void Release();

@@ -12,9 +12,6 @@
 
 namespace kelvara {
 
-// "HH:MM:SS" of seconds since midnight.
-[[nodiscard]] std::string FormatTimeOfDay(int seconds);
-
 class ScriptRecorder {
  public:
   // Writes the script to out, each line as it comes (flushed).

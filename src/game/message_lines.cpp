@@ -1,4 +1,4 @@
-#include "shell/core/message_lines.h"
+#include "game/message_lines.h"
 
 #include <string>
 

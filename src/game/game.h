@@ -1,12 +1,11 @@
-// The shared state of a run: the machine, the board on its screen, the flags that carry the
-// turn cycle from one state to the next, and the table of command keys. The states are
+// The shared state of a run: the machine, the board on its screen and the flags that carry the
+// turn cycle from one state to the next. The states are
 // functions that take the Game and return the next State; one loop runs them (state_loop.h),
 // so a session of any length runs in constant stack.
 #pragma once
 
 #include <array>
 #include <cstdint>
-#include <optional>
 
 #include "board/geometry.h"
 #include "board/snapshot.h"
@@ -40,28 +39,6 @@ struct KeyCursor {
     box_drawn = false;
   }
 };
-
-struct Game;
-
-// A command key of the player's turn. A command that stays in the turn (T, O, B, S) returns
-// nothing; one that leaves it (N, V, L, Q) returns the state that follows.
-using CommandFunction = std::optional<State> (*)(Game& game);
-
-// A key matches when its scan code and one of its two characters do. The flags say what the
-// player's turn does around a command that stays in the turn.
-struct CommandEntry {
-  int16_t scan = 0;
-  char upper = 0;
-  char lower = 0;
-  CommandFunction run = nullptr;
-  bool needs_take_back_allowed = false;  // ignored until the player has moved
-  bool flushes_keyboard = false;         // keys typed during the command are dropped
-  bool resets_cursor = false;            // the board under the keyboard cursor was redrawn
-};
-
-inline constexpr int kCommandCount = 8;
-// In the order the player's turn tests them: T, O, B, N, V, L, Q, S.
-using CommandTable = std::array<CommandEntry, kCommandCount>;
 
 // SquareWeights[CellIndex], index 0 unused.
 using SquareWeights = std::array<int16_t, kCells + 1>;
@@ -97,7 +74,6 @@ struct Game {
 
   BoardSnapshot snapshot;
   SquareWeights square_weights{};
-  CommandTable command_table{};
 
   // Sounds made only while SoundOn: the standing sounds of the flips and refusals, and any
   // tone of the game's own.

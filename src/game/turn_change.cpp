@@ -1,6 +1,6 @@
-#include "shell/core/turn_change.h"
+#include "game/turn_change.h"
 
-#include "shell/core/message_lines.h"
+#include "game/message_lines.h"
 
 namespace kelvara {
 

@@ -1,20 +1,14 @@
-#include "host/sdl/script_recorder.h"
+#include "host/script_recorder.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <stdexcept>
 
-#include "host/headless/script.h"
+#include "host/script.h"
+#include "host/time_of_day.h"
 
 namespace kelvara {
-
-std::string FormatTimeOfDay(int seconds) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%02d:%02d:%02d", seconds / 3600, seconds / 60 % 60,
-                seconds % 60);
-  return text;
-}
 
 ScriptRecorder::ScriptRecorder(std::ostream& out, int start_time_of_day, bool mouse) : out_(out) {
   out_ << "# kelvara --time " << FormatTimeOfDay(start_time_of_day) << (mouse ? "" : " --no-mouse")

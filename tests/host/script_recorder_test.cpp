@@ -1,11 +1,11 @@
-#include "host/sdl/script_recorder.h"
+#include "host/script_recorder.h"
 
 #include <gtest/gtest.h>
 
 #include <sstream>
 #include <string>
 
-#include "host/headless/script.h"
+#include "host/script.h"
 
 namespace kelvara {
 namespace {

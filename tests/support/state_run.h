@@ -10,16 +10,15 @@
 #include <string_view>
 
 #include "board/geometry.h"
-#include "commands/command_keys.h"
 #include "device/machine.h"
-#include "shell/core/game.h"
+#include "game/game.h"
 #include "support/board_picture.h"
 #include "support/recording_host.h"
 
 namespace kelvara::test {
 
 // A game in play on a constructed board: graphics mode in the colours of play, the score frame
-// and hint left out, sound on, the command table in place. With a mouse, the pointer is as game
+// and hint left out, sound on. With a mouse, the pointer is as game
 // start leaves it: confined to the board and shown on the top-left cell.
 struct StateFixture {
   explicit StateFixture(bool mouse = false) : machine(host), game(machine) {
@@ -30,7 +29,6 @@ struct StateFixture {
     game.SoundOn = 1;
     game.MousePresent = machine.mouse.Reset();
     ConstructBoard(game.board);
-    game.command_table = MakeCommandTable();
     game.PlayerCanMove = 1;
     if (game.MousePresent) {
       machine.mouse.MouseSetLimits(29, 25, 600, 188);

@@ -14,7 +14,7 @@
 
 #include "board/geometry.h"
 #include "device/machine.h"
-#include "shell/core/game.h"
+#include "game/game.h"
 #include "support/board_picture.h"
 #include "support/recording_host.h"
 #include "support/temp_folder.h"
@@ -30,7 +30,6 @@ struct CommandFixture {
     machine.screen.ClearScreen();
     ConstructBoard(game.board);
     game.SoundOn = 1;
-    game.command_table = {};
     if (mouse_buttons > 0) {
       game.MousePresent = machine.mouse.Reset();
       machine.mouse.MouseShow();

@@ -10,10 +10,10 @@
 
 #include "commands/saved_game.h"
 #include "device/machine.h"
+#include "game/game.h"
 #include "host/time_of_day.h"
 #include "host/tone_synth.h"
 #include "host/web/web_host.h"
-#include "shell/core/game.h"
 #include "shell/state_loop.h"
 
 // clang-format off

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "shell/core/game.h"
+#include "game/game.h"
 
 namespace kelvara {
 

@@ -1,12 +1,12 @@
 // The turn change: piece count, score line, the board-full test and the banner's count.
-#include "shell/core/turn_change.h"
+#include "game/turn_change.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "host/headless/trace.h"
-#include "shell/state_run.h"
+#include "support/state_run.h"
 
 namespace kelvara {
 namespace {

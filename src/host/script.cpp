@@ -1,4 +1,4 @@
-#include "host/headless/script.h"
+#include "host/script.h"
 
 #include <fcntl.h>
 #include <unistd.h>

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "shell/core/game.h"
+#include "game/game.h"
 
 namespace kelvara {
 

@@ -1,4 +1,4 @@
-#include "shell/core/game.h"
+#include "game/game.h"
 
 namespace kelvara {
 

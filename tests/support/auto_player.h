@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "board/geometry.h"
+#include "game/game.h"
 #include "rules/capture_scan.h"
-#include "shell/core/game.h"
 #include "support/keys.h"
 
 namespace kelvara::test {
