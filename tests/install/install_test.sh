@@ -81,6 +81,15 @@ case $what in
       fail "the entry does not name the window's class"
     grep -q "<release version=\"$version\"" "$share/metainfo/$id.metainfo.xml" ||
       fail "the metainfo's release is not $version"
+    # The terms are MIT's: the metainfo says so, and the copyright file carries LICENSE's text.
+    grep -q '<project_license>MIT</project_license>' "$share/metainfo/$id.metainfo.xml" ||
+      fail "the metainfo's project licence is not MIT"
+    copyright=$share/doc/kelvara/copyright
+    grep -qx "Copyright: $(sed -n 's/^Copyright (c) //p' "$source/LICENSE")" "$copyright" ||
+      fail "the copyright file's copyright line is not LICENSE's"
+    diff -u <(tail -n +5 "$source/LICENSE") <(awk 'text { sub(/^ /, ""); if ($0 == ".") $0 = ""; print }
+      /^License: MIT$/ && ++seen == 2 { text = 1 }' "$copyright") ||
+      fail "the copyright file's MIT text differs from LICENSE"
     warnings=$(zcat "$share/man/man6/kelvara.6.gz" | groff -man -ww -z 2>&1)
     [[ -z $warnings ]] || fail "the manual page renders with warnings: $warnings"
     for size in 16 24 32 48 64 128 256; do
