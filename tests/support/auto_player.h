@@ -8,6 +8,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "board/geometry.h"
@@ -52,17 +53,20 @@ class AutoPlayer {
  public:
   void operator()(Game& game) {
     // The player's turn marks its cursor drawn at every wait, with or without a mouse; the
-    // coin prompt comes after a reset. The game over and the farewell leave Red no move.
-    const std::optional<CellChoice> move = BestRedMove(game.board);
-    if (!move) return;
+    // coin prompt comes after a reset. The game over and the farewell leave Red no move. An
+    // arrow key changes no cell, so the cell being steered to is chosen once per move: the
+    // scan of the whole board would otherwise cost more than the game itself.
+    if (!steering_) target_ = BestRedMove(game.board);
+    steering_ = false;
+    if (!target_) return;
     if (!game.key_cursor.box_drawn) {
       RecordStart(game);
       return;
     }
     if (game.MousePresent) {
-      Click(game, *move);
+      Click(game, *target_);
     } else {
-      Steer(game, *move);
+      steering_ = !Steer(game, *target_);
     }
   }
 
@@ -87,7 +91,8 @@ class AutoPlayer {
     ++moves;
   }
 
-  void Steer(Game& game, CellChoice move) {
+  // Types the next key towards the cell; true when it is the space bar that places there.
+  bool Steer(Game& game, CellChoice move) {
     const KeyCursor& cursor = game.key_cursor;
     const char* key = "space";
     if (cursor.column < move.column) {
@@ -102,7 +107,11 @@ class AutoPlayer {
       ++moves;
     }
     game.machine.keyboard.Push(KeyFor(key));
+    return std::string_view(key) == "space";
   }
+
+  std::optional<CellChoice> target_;
+  bool steering_ = false;
 
   void RecordStart(const Game& game) {
     bool empty = true;
