@@ -43,7 +43,7 @@ function descendants(pid) {
       const parent = Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
       if (!children.has(parent)) children.set(parent, []);
       children.get(parent).push(Number(entry));
-    } catch (error) {
+    } catch {
       // gone meanwhile
     }
   }
@@ -66,9 +66,10 @@ function cpuSeconds(pid) {
   let nanoseconds = 0;
   for (const task of fs.readdirSync(`/proc/${pid}/task`)) {
     try {
-      nanoseconds += Number(fs.readFileSync(`/proc/${pid}/task/${task}/schedstat`, 'utf8')
-                                .split(' ')[0]);
-    } catch (error) {
+      nanoseconds += Number(
+        fs.readFileSync(`/proc/${pid}/task/${task}/schedstat`, 'utf8').split(' ')[0],
+      );
+    } catch {
       // a thread that ended meanwhile
     }
   }
@@ -81,8 +82,10 @@ function median(values) {
 }
 
 async function settle(page) {
-  await page.waitForFunction(() => window.Module && Module.kelvara.settled(), null,
-                             { timeout: 30000, polling: 50 });
+  await page.waitForFunction(() => window.Module && Module.kelvara.settled(), null, {
+    timeout: 30000,
+    polling: 50,
+  });
 }
 
 (async () => {
@@ -98,32 +101,38 @@ async function settle(page) {
       const context = await browser.newContext();
       const page = await context.newPage();
       await page.goto(server.url + '?time=12:00:00');
-      await page.waitForFunction(() => window.Module && Module.kelvara.firstPictureMs !== null,
-                                 null, { timeout: 30000, polling: 10 });
+      await page.waitForFunction(
+        () => window.Module && Module.kelvara.firstPictureMs !== null,
+        null,
+        { timeout: 30000, polling: 10 },
+      );
       times.push(await page.evaluate(() => Module.kelvara.firstPictureMs));
       await context.close();
     }
     console.log(`Navigation to the title's first picture, ${runs} runs, each in a new profile:`);
-    console.log(`  median ${median(times).toFixed(0)} ms, fastest ${Math.min(...times).toFixed(0)}` +
-                ` ms, slowest ${Math.max(...times).toFixed(0)} ms (goal: 500 ms)`);
+    console.log(
+      `  median ${median(times).toFixed(0)} ms, fastest ${Math.min(...times).toFixed(0)}` +
+        ` ms, slowest ${Math.max(...times).toFixed(0)} ms (goal: 500 ms)`,
+    );
 
     const context = await browser.newContext();
     const page = await context.newPage();
     await page.goto(server.url + '?time=12:00:00');
     await settle(page);
     await page.waitForTimeout(1000);
-    const processes = descendants(process.pid);  // Chromium runs below this script
+    const processes = descendants(process.pid); // Chromium runs below this script
     const renderers = processes.filter((process) => process.command.includes('--type=renderer'));
     const before = processes.map((process) => cpuSeconds(process.pid));
     await page.waitForTimeout(IDLE_SECONDS * 1000);
     const spent = processes.map((process, i) => cpuSeconds(process.pid) - before[i]);
-    const renderer = renderers.reduce(
-        (sum, process) => sum + spent[processes.indexOf(process)], 0);
+    const renderer = renderers.reduce((sum, process) => sum + spent[processes.indexOf(process)], 0);
     const all = spent.reduce((sum, seconds) => sum + seconds, 0);
-    const share = (seconds) => (100 * seconds / IDLE_SECONDS).toFixed(3) + ' %';
+    const share = (seconds) => ((100 * seconds) / IDLE_SECONDS).toFixed(3) + ' %';
     console.log(`The tab at the coin prompt, ${IDLE_SECONDS} s:`);
-    console.log(`  renderer ${share(renderer)} of one core (goal: 1 %); all of Chromium's ` +
-                `${processes.length} processes ${share(all)}`);
+    console.log(
+      `  renderer ${share(renderer)} of one core (goal: 1 %); all of Chromium's ` +
+        `${processes.length} processes ${share(all)}`,
+    );
     await context.close();
   } finally {
     await browser.close();

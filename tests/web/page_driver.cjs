@@ -25,8 +25,11 @@ function serve(folder, prefix) {
     if (pathname.startsWith(prefix)) {
       const name = decodeURIComponent(pathname.slice(prefix.length)) || 'index.html';
       const candidate = path.resolve(root, name);
-      if (candidate.startsWith(root + path.sep) && fs.existsSync(candidate) &&
-          fs.statSync(candidate).isFile()) {
+      if (
+        candidate.startsWith(root + path.sep) &&
+        fs.existsSync(candidate) &&
+        fs.statSync(candidate).isFile()
+      ) {
         file = candidate;
       }
     }
@@ -43,8 +46,10 @@ function serve(folder, prefix) {
   });
   return new Promise((resolve) => {
     server.listen(0, '127.0.0.1', () => {
-      resolve({ url: `http://127.0.0.1:${server.address().port}${prefix}`,
-                close: () => server.close() });
+      resolve({
+        url: `http://127.0.0.1:${server.address().port}${prefix}`,
+        close: () => server.close(),
+      });
     });
   });
 }
@@ -58,7 +63,7 @@ function findChromium(named) {
       try {
         fs.accessSync(candidate, fs.constants.X_OK);
         return candidate;
-      } catch (error) {
+      } catch {
         // not here
       }
     }
@@ -72,8 +77,14 @@ async function launch(modules, chromium) {
   const { chromium: driver } = require(path.join(path.resolve(modules), 'playwright-core'));
   return driver.launch({
     executablePath: findChromium(chromium),
-    args: ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-           '--disable-component-update', '--disable-sync'],
+    args: [
+      '--disable-gpu',
+      '--disable-quic',
+      '--no-first-run',
+      '--disable-background-networking',
+      '--disable-component-update',
+      '--disable-sync',
+    ],
   });
 }
 

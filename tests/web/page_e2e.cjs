@@ -40,8 +40,21 @@ function headless(name, script) {
   const dir = path.join(work, name);
   fs.mkdirSync(dir);
   fs.writeFileSync(path.join(dir, 'script.txt'), script.join('\n') + '\n');
-  execFileSync(kelvara, ['--headless', '--time', TIME, '--script', 'script.txt', '--trace',
-                         'trace.txt', '--screenshot', 'shot.png'], { cwd: dir });
+  execFileSync(
+    kelvara,
+    [
+      '--headless',
+      '--time',
+      TIME,
+      '--script',
+      'script.txt',
+      '--trace',
+      'trace.txt',
+      '--screenshot',
+      'shot.png',
+    ],
+    { cwd: dir },
+  );
   const saved = path.join(dir, 'KELVAR.GM');
   return {
     png: fs.readFileSync(path.join(dir, 'shot.png')).toString('base64'),
@@ -52,8 +65,11 @@ function headless(name, script) {
 
 // A new tab (with storage of its own) on the game at TIME, at the coin prompt.
 async function open(query = '', touch = false) {
-  const context = await browser.newContext({ viewport: { width: 1280, height: 1100 },
-                                            acceptDownloads: true, hasTouch: touch });
+  const context = await browser.newContext({
+    viewport: { width: 1280, height: 1100 },
+    acceptDownloads: true,
+    hasTouch: touch,
+  });
   const page = await context.newPage();
   page.on('console', (message) => {
     if (message.type() === 'error' || message.type() === 'warning') {
@@ -71,26 +87,35 @@ async function open(query = '', touch = false) {
 // Waits until the screen reader's region has said this line.
 async function said(page, line) {
   await page.waitForFunction(
-      (line) => [...document.querySelectorAll('#said p')].some((p) => p.textContent === line),
-      line, { timeout: 5000 });
+    (line) => [...document.querySelectorAll('#said p')].some((p) => p.textContent === line),
+    line,
+    { timeout: 5000 },
+  );
 }
 
 async function settle(page) {
-  await page.waitForFunction(() => window.Module && Module.kelvara.settled(), null,
-                             { timeout: 30000, polling: 50 });
+  await page.waitForFunction(() => window.Module && Module.kelvara.settled(), null, {
+    timeout: 30000,
+    polling: 50,
+  });
 }
 
 // Where screen pixel (x, y) is on the page, in CSS pixels.
 async function pagePoint(page, x, y) {
-  return page.evaluate(([x, y]) => {
-    const canvas = document.getElementById('screen');
-    const box = canvas.getBoundingClientRect();
-    const at = Module._KelvaraLayout(canvas.width, canvas.height) >> 2;
-    const [left, top, width, height] = Module.HEAP32.subarray(at, at + 4);
-    const scale = box.width / canvas.width;
-    return { x: box.left + (left + (x + 0.5) * width / 640) * scale,
-             y: box.top + (top + (y + 0.5) * height / 200) * scale };
-  }, [x, y]);
+  return page.evaluate(
+    ([x, y]) => {
+      const canvas = document.getElementById('screen');
+      const box = canvas.getBoundingClientRect();
+      const at = Module._KelvaraLayout(canvas.width, canvas.height) >> 2;
+      const [left, top, width, height] = Module.HEAP32.subarray(at, at + 4);
+      const scale = box.width / canvas.width;
+      return {
+        x: box.left + (left + ((x + 0.5) * width) / 640) * scale,
+        y: box.top + (top + ((y + 0.5) * height) / 200) * scale,
+      };
+    },
+    [x, y],
+  );
 }
 
 // The screen pixels whose colour on the canvas differs from the headless screenshot.
@@ -111,9 +136,9 @@ async function differences(page, png) {
     const [left, top, width, height] = Module.HEAP32.subarray(at, at + 4);
     const wrong = [];
     for (let y = 0; y < 200; ++y) {
-      const row = Math.floor(top + (y + 0.5) * height / 200);
+      const row = Math.floor(top + ((y + 0.5) * height) / 200);
       for (let x = 0; x < 640; ++x) {
-        const column = Math.floor(left + (x + 0.5) * width / 640);
+        const column = Math.floor(left + ((x + 0.5) * width) / 640);
         const got = (row * canvas.width + column) * 4;
         const expect = (y * 640 + x) * 4;
         for (let channel = 0; channel < 3; ++channel) {
@@ -169,12 +194,15 @@ test('keys and clicks play the same game as the headless host', async () => {
   await said(page, 'YOU: 8     COMPUTER: 11');
   await click(page, MOVE.x, MOVE.y);
   await settle(page);
-  await expectPicture(page, headless('move', ['key h', `click ${MOVE.x} ${MOVE.y}`]).png,
-                      'after the move');
+  await expectPicture(
+    page,
+    headless('move', ['key h', `click ${MOVE.x} ${MOVE.y}`]).png,
+    'after the move',
+  );
   await page.context().close();
 });
 
-test('the title\'s clicks are scheduled at their times', async () => {
+test("the title's clicks are scheduled at their times", async () => {
   const context = await browser.newContext();
   const page = await context.newPage();
   await page.goto(server.url + '?time=' + TIME + '&volume=50');
@@ -183,11 +211,11 @@ test('the title\'s clicks are scheduled at their times', async () => {
   await page.waitForFunction(() => Module.kelvara.settled(), null, { timeout: 30000 });
   const notes = await page.evaluate(() => Module.kelvara.schedule);
   // The window's loudness rule: a quarter of full scale at 100, with the cube of the setting.
-  assert.ok(Math.abs(await page.evaluate(() => Module.kelvara.speakerLevel()) - 0.25 / 8) < 1e-9);
-  const tones = headless('tones', []).trace
-      .map((line) => line.match(/^(\d+) tone (\d+) ([\d.]+)$/))
-      .filter(Boolean)
-      .map(([, tick, hz, ticks]) => ({ tick: Number(tick), hz: Number(hz), ticks: Number(ticks) }));
+  assert.ok(Math.abs((await page.evaluate(() => Module.kelvara.speakerLevel())) - 0.25 / 8) < 1e-9);
+  const tones = headless('tones', [])
+    .trace.map((line) => line.match(/^(\d+) tone (\d+) ([\d.]+)$/))
+    .filter(Boolean)
+    .map(([, tick, hz, ticks]) => ({ tick: Number(tick), hz: Number(hz), ticks: Number(ticks) }));
   assert.ok(tones.length >= 10, 'the title clicks');
   assert.equal(notes.length, tones.length);
   tones.forEach((tone, i) => {
@@ -202,8 +230,11 @@ test('the title\'s clicks are scheduled at their times', async () => {
   const first = notes[0];
   notes.forEach((note, i) => {
     assert.equal(note.late, false, `note ${i} came late`);
-    const apart = (note.start - first.start) * 65536 / 1193182;
-    assert.ok(Math.abs(note.at - first.at - apart) < 0.005, `note ${i} off by ${note.at - first.at - apart} s`);
+    const apart = ((note.start - first.start) * 65536) / 1193182;
+    assert.ok(
+      Math.abs(note.at - first.at - apart) < 0.005,
+      `note ${i} off by ${note.at - first.at - apart} s`,
+    );
   });
   await context.close();
 });
@@ -228,8 +259,11 @@ test('the saved game survives a reload and downloads as the headless save', asyn
   assert.deepEqual(bytes, reference.saved);
 
   // A damaged file is refused by the game's reader and leaves the saved game as it was.
-  await page.setInputFiles('#upload', { name: 'KELVAR.GM', mimeType: 'text/plain',
-                                        buffer: bytes.subarray(0, 200) });
+  await page.setInputFiles('#upload', {
+    name: 'KELVAR.GM',
+    mimeType: 'text/plain',
+    buffer: bytes.subarray(0, 200),
+  });
   await page.waitForFunction(() => document.getElementById('message').textContent !== '');
   assert.equal(await page.textContent('#message'), 'SAVED GAME IS DAMAGED');
   const [again] = await Promise.all([page.waitForEvent('download'), page.click('#download')]);
@@ -237,16 +271,32 @@ test('the saved game survives a reload and downloads as the headless save', asyn
   await page.context().close();
 });
 
-test('a whole session through every command ends with Play again, with no console message',
-     async () => {
+test('a whole session through every command ends with Play again, with no console message', async () => {
   const page = await open('&nomouse');
-  const keys = ['h', 'Space', 'o', 'x', 'b', 'x', 's', 's', 't', 'n', 'n', 'l', 'y',
-                'ArrowRight', 'Space', 'q', 'y'];
+  const keys = [
+    'h',
+    'Space',
+    'o',
+    'x',
+    'b',
+    'x',
+    's',
+    's',
+    't',
+    'n',
+    'n',
+    'l',
+    'y',
+    'ArrowRight',
+    'Space',
+    'q',
+    'y',
+  ];
   for (const key of keys) {
     await page.keyboard.press(key);
     await settle(page);
   }
-  await page.keyboard.press('x');  // the farewell screen's key
+  await page.keyboard.press('x'); // the farewell screen's key
   await page.waitForSelector('#again', { state: 'visible' });
   assert.equal(await page.evaluate(() => Module.kelvara.ended), 0);
   await page.click('#again');

@@ -8,7 +8,7 @@
 (function () {
   const SAVE_FOLDER = '/kelvara';
   const SAVED_GAME = SAVE_FOLDER + '/KELVAR.GM';
-  const MS_PER_TICK = 1000 * 65536 / 1193182;
+  const MS_PER_TICK = (1000 * 65536) / 1193182;
   const WIDTH = 640;
   const HEIGHT = 200;
   // The largest file the game's reader looks at, and one byte more to see a larger one.
@@ -263,7 +263,11 @@
   clearText();
 
   function pieces(row) {
-    return cells[row].join('').split(/ {6,}/).map((piece) => piece.trim()).filter(Boolean);
+    return cells[row]
+      .join('')
+      .split(/ {6,}/)
+      .map((piece) => piece.trim())
+      .filter(Boolean);
   }
 
   function readOut() {
@@ -323,7 +327,7 @@
     FS.mkdir(SAVE_FOLDER);
     try {
       FS.mount(IDBFS, {}, SAVE_FOLDER);
-    } catch (error) {
+    } catch {
       storage = false;
       return;
     }
@@ -341,7 +345,7 @@
     let bytes;
     try {
       bytes = FS.readFile(SAVED_GAME);
-    } catch (error) {
+    } catch {
       say('NO GAME SAVED ON DISK');
       return;
     }
@@ -372,17 +376,24 @@
       return;
     }
     FS.syncfs(false, (error) => {
-      say(error ? 'The browser did not keep the saved game: its storage is full or off.'
-                : 'Saved game loaded: press L in the game to play it.');
+      say(
+        error
+          ? 'The browser did not keep the saved game: its storage is full or off.'
+          : 'Saved game loaded: press L in the game to play it.',
+      );
     });
   }
 
   // ---- Input -------------------------------------------------------------------------------
 
   function modifiers(event) {
-    return (event.shiftKey ? 1 : 0) | (event.ctrlKey ? 2 : 0) | (event.altKey ? 4 : 0) |
-           (event.getModifierState('CapsLock') ? 8 : 0) |
-           (event.getModifierState('NumLock') ? 16 : 0);
+    return (
+      (event.shiftKey ? 1 : 0) |
+      (event.ctrlKey ? 2 : 0) |
+      (event.altKey ? 4 : 0) |
+      (event.getModifierState('CapsLock') ? 8 : 0) |
+      (event.getModifierState('NumLock') ? 16 : 0)
+    );
   }
 
   function toggleFullscreen() {
@@ -427,9 +438,14 @@
   function point(event) {
     if (!Module._KelvaraPoint) return;
     const box = canvas.getBoundingClientRect();
-    Module._KelvaraPoint(Math.floor(event.clientX - box.left), Math.floor(event.clientY - box.top),
-                         Math.round(box.width), Math.round(box.height), canvas.width,
-                         canvas.height);
+    Module._KelvaraPoint(
+      Math.floor(event.clientX - box.left),
+      Math.floor(event.clientY - box.top),
+      Math.round(box.width),
+      Math.round(box.height),
+      canvas.width,
+      canvas.height,
+    );
   }
 
   function onPointerMove(event) {
@@ -463,14 +479,17 @@
   }
   document.getElementById('fullscreen').addEventListener('click', thenPlay(toggleFullscreen));
   document.getElementById('download').addEventListener('click', thenPlay(download));
-  document.getElementById('upload').addEventListener('change', thenPlay((event) => {
-    const file = event.target.files[0];
-    event.target.value = '';
-    if (file) upload(file).catch(() => say('SAVED GAME IS DAMAGED'));
-  }));
+  document.getElementById('upload').addEventListener(
+    'change',
+    thenPlay((event) => {
+      const file = event.target.files[0];
+      event.target.value = '';
+      if (file) upload(file).catch(() => say('SAVED GAME IS DAMAGED'));
+    }),
+  );
   // The letters the game asks for, as buttons for a screen without a keyboard.
   for (const button of document.querySelectorAll('#letters button')) {
-    button.addEventListener('pointerdown', (event) => event.preventDefault());  // keep the focus
+    button.addEventListener('pointerdown', (event) => event.preventDefault()); // keep the focus
     button.addEventListener('click', () => {
       startAudio();
       typeKey(button.textContent, 'Key' + button.textContent, 0);
@@ -510,8 +529,8 @@
     speakerLevel: () => speakerLevel,
     audioState: () => (audio ? audio.state : 'none'),
     // From a tone's moment to its sound at the output, in seconds.
-    outputLatency: () => (audio ? AUDIO_LEAD_SECONDS + (audio.baseLatency || 0) +
-                                  (audio.outputLatency || 0) : null),
+    outputLatency: () =>
+      audio ? AUDIO_LEAD_SECONDS + (audio.baseLatency || 0) + (audio.outputLatency || 0) : null,
     audioParts: () => (audio ? [AUDIO_LEAD_SECONDS, audio.baseLatency, audio.outputLatency] : null),
   };
 
