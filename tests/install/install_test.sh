@@ -203,10 +203,15 @@ case $what in
     ;;
 
   deb)
-    (cd "$work" && cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work/package" \
-      >"$work/cpack.log" 2>&1) || { cat "$work/cpack.log" >&2; fail "cpack -G DEB failed"; }
-    deb=$work/package/kelvara_${version}_$(dpkg --print-architecture).deb
-    [[ -f $deb ]] || fail "no $(basename "$deb"): $(ls "$work/package")"
+    # Made as the README says, from the checkout: the package and cpack's work folder go into
+    # the build folder, and cpack has nothing to warn about.
+    (cd "$source" && cpack -G DEB --config "$build/CPackConfig.cmake" >"$work/cpack.log" 2>&1) ||
+      { cat "$work/cpack.log" >&2; fail "cpack -G DEB failed"; }
+    ! grep -i -B3 -A3 warning "$work/cpack.log" || fail "cpack warns"
+    deb=$build/kelvara_${version}_$(dpkg --print-architecture).deb
+    [[ -f $deb ]] || fail "no $(basename "$deb") in $build"
+    [[ ! -e $source/_CPack_Packages && -z $(find "$source" -maxdepth 1 -name '*.deb') ]] ||
+      fail "cpack left files in the checkout"
     [[ $(dpkg-deb -f "$deb" Section) == games ]] || fail "the section is not games"
     depends=$(dpkg-deb -f "$deb" Depends)
     libraries=(libc6 libpng16-16)
