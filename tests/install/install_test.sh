@@ -220,11 +220,11 @@ case $what in
     for library in "${libraries[@]}"; do
       grep -q "\b$library\b" <<<"$depends" || fail "Depends lacks $library: $depends"
     done
-    lintian --fail-on error "$deb" >"$work/lintian.log" 2>&1 || {
-      cat "$work/lintian.log" >&2
-      fail "lintian reports errors"
-    }
-    grep -v '^running with root' "$work/lintian.log" || true
+    # Not a tag, down to the informational and pedantic ones: the binary is hardened as
+    # Debian's are and stripped of its .comment notes too.
+    lintian -I --pedantic "$deb" >"$work/lintian.log" 2>&1 || true
+    tags=$(grep -v '^running with root' "$work/lintian.log" || true)
+    [[ -z $tags ]] || fail "lintian -I --pedantic reports: $tags"
     install_tree
     diff -u <(files_under "$work/root") \
       <(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { sub(/^\.\//, "", $6); print $6 }' | LC_ALL=C sort) ||
