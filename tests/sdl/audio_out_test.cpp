@@ -53,6 +53,9 @@ TEST(AudioOutTest, SleepsInSilenceAndWakesWholeForTheNextTone) {
     EXPECT_TRUE(audio.SleepTick().has_value()) << "asleep before its time";
     audio.Idle(*audio.SleepTick());
     EXPECT_FALSE(audio.SleepTick().has_value());
+    // Asleep, nothing of SDL's audio runs: some back-ends wake many times a second while it is
+    // up, even with no output open.
+    EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0U);
 
     const double now = TicksSince(start);
     audio.Add(Note{now, now + 0.5, now + 0.5, 300});
@@ -75,6 +78,7 @@ TEST(AudioOutTest, WithoutAnOutputPlaysSilentlyAndSaysSoOnce) {
     audio.Add(Note{0, 1, 1, 300});
     audio.OnDeviceAdded();
     audio.Add(Note{1, 2, 2, 300});
+    EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0U) << "SDL's audio kept up with no output to play";
   }
   const std::string said = testing::internal::GetCapturedStderr();
   unsetenv("SDL_AUDIODRIVER");

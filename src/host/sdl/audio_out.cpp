@@ -52,6 +52,12 @@ struct AudioOut::Shared {
 AudioOut::AudioOut(Clock::time_point start, double amplitude)
     : shared_(std::make_unique<Shared>(start, amplitude)) {
   if (!(amplitude > 0)) return;
+  if (StartSubsystem()) Open();
+  if (state_ == State::kNone) Sleep();
+}
+
+bool AudioOut::StartSubsystem() {
+  if (subsystem_) return true;
   int failed = 0;
   {
     const QuietStandardError quiet;
@@ -59,10 +65,10 @@ AudioOut::AudioOut(Clock::time_point start, double amplitude)
   }
   if (failed != 0) {
     SayOnce(SDL_GetError());
-    return;
+    return false;
   }
   subsystem_ = true;
-  Open();
+  return true;
 }
 
 void AudioOut::Restart(Clock::time_point start) {
@@ -83,11 +89,35 @@ AudioOut::~AudioOut() {
 }
 
 void AudioOut::Add(const Note& note) {
-  if (state_ == State::kAsleep) Open();
+  if (state_ == State::kAsleep && !Wake(note)) return;
   if (state_ != State::kOpen) return;
   quiet_from_tick_ = std::max(quiet_from_tick_, note.end_ticks);
   std::lock_guard lock(shared_->mutex);
   shared_->synth.Add(note);
+}
+
+bool AudioOut::Wake(const Note& note) {
+  // An output that could not be opened is tried again only after a silence as long as the
+  // one that puts an open output to sleep, so that a machine without one is not probed at
+  // every tone.
+  if (note.start_ticks < retry_from_tick_) {
+    retry_from_tick_ = std::max(retry_from_tick_, note.end_ticks + kSleepTicks);
+    return false;
+  }
+  if (StartSubsystem()) Open();
+  if (state_ == State::kOpen) return true;
+  retry_from_tick_ = note.end_ticks + kSleepTicks;
+  Sleep();
+  return false;
+}
+
+void AudioOut::Sleep() {
+  // Some back-ends keep a thread of their own while the audio subsystem is up (ALSA's watch
+  // for devices plugged in wakes ten times a second), so a game waiting for a move lets it go
+  // as well; the next tone starts it again, in a few milliseconds.
+  if (subsystem_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  subsystem_ = false;
+  state_ = State::kAsleep;
 }
 
 std::optional<double> AudioOut::SleepTick() const {
@@ -98,7 +128,7 @@ std::optional<double> AudioOut::SleepTick() const {
 void AudioOut::Idle(double now_ticks) {
   if (state_ != State::kOpen || now_ticks < quiet_from_tick_ + kSleepTicks) return;
   Close();
-  if (state_ != State::kStuck) state_ = State::kAsleep;
+  if (state_ != State::kStuck) Sleep();
 }
 
 void AudioOut::Open() {
@@ -155,6 +185,7 @@ void AudioOut::OnDeviceRemoved(SDL_AudioDeviceID device) {
   if (state_ != State::kOpen || device != device_) return;
   Close();
   if (state_ == State::kNone) Open();
+  if (state_ == State::kNone) Sleep();
 }
 
 void AudioOut::OnDeviceAdded() {

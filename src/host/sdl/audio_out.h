@@ -1,8 +1,10 @@
 // The sound card side of the speaker: opens the default output at 48 kHz and renders the note
-// timeline into it from the audio thread. The output is closed after a few seconds of silence
-// (a game waiting for a move should cost nothing) and opened again for the next tone; when it
+// timeline into it from the audio thread. The output, and SDL's audio with it, is closed after
+// a few seconds of silence (a game waiting for a move should cost nothing, not even a wake-up)
+// and opened again for the next tone; when it
 // goes away while in use (headphones unplugged), the default output is opened again. Without
-// any output the game simply runs silent; that is said once.
+// any output the game simply runs silent (that is said once), and tries again at the first
+// tone after a silence.
 #pragma once
 
 #include <SDL.h>
@@ -42,6 +44,12 @@ class AudioOut {
   struct Shared;
   enum class State { kNone, kOpen, kAsleep, kStuck };
 
+  // SDL's audio subsystem up (it is let go while the output sleeps); false when it fails.
+  bool StartSubsystem();
+  // For a note while asleep: the output opened again, or false when it stays asleep.
+  bool Wake(const Note& note);
+  // The output closed (or never opened) and SDL's audio let go until a later tone.
+  void Sleep();
   void Open();
   void Close();
   void SayOnce(const char* what);
@@ -52,6 +60,8 @@ class AudioOut {
   bool subsystem_ = false;
   bool said_ = false;
   double quiet_from_tick_ = 0;
+  // After a failed open, no new try for a tone that starts before this tick.
+  double retry_from_tick_ = 0;
 };
 
 }  // namespace kelvara
