@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # What an installed game looks like to a desktop and to a packager.
-# Usage: install_test.sh tree|desktop|options|save-dir|window|deb BUILD_DIR SOURCE_DIR VERSION APP_ID
+# Usage: install_test.sh tree|uninstall|desktop|options|save-dir|window|deb BUILD_DIR SOURCE_DIR VERSION APP_ID
 # Exit status 77 marks a test skipped (ctest's SKIP_RETURN_CODE).
 set -euo pipefail
 
@@ -66,6 +66,33 @@ case $what in
     DESTDIR="$work/other" cmake --install "$build" --prefix /opt/kelvara >/dev/null
     [[ -x $work/other/opt/kelvara/games/kelvara && -n $(ls "$work/other/opt/kelvara/share/metainfo") ]] ||
       fail "--prefix /opt/kelvara was not honoured"
+    ;;
+
+  uninstall)
+    # The README's steps, with a temporary folder standing for the machine's root: an install
+    # under the build's prefix (/usr/local), then a packager's under a DESTDIR. The removal
+    # takes exactly the first install's files and leaves the packager's tree whole.
+    prefix=$(sed -n 's/^CMAKE_INSTALL_PREFIX:PATH=//p' "$build/CMakeCache.txt")
+    machine=$work/machine$prefix
+    DESTDIR=$work/machine cmake --install "$build" --strip >/dev/null
+    DESTDIR=$work/stage cmake --install "$build" --strip --prefix /usr >/dev/null
+    DESTDIR=$work/machine cmake -P "$build/uninstall.cmake" >"$work/removal.log" 2>&1 ||
+      { cat "$work/removal.log" >&2; fail "the removal failed"; }
+    diff -u <(expected_files | sed "s|^|$machine/|" | LC_ALL=C sort) \
+      <(sed -n 's/^-- Removing: \(.*[^/]\)$/\1/p' "$work/removal.log" | LC_ALL=C sort) ||
+      fail "the removal took other files than the install's"
+    [[ -z $(find "$work/machine" -type f -o -type l) ]] || fail "the removal left files"
+    [[ ! -e $machine/share/doc/kelvara ]] || fail "the removal left the game's doc folder"
+    diff -u <(expected_files | LC_ALL=C sort) <(files_under "$work/stage/usr") ||
+      fail "the removal took files of the packager's tree"
+    # Nothing is left to remove there, and it says so; the packager's tree goes the same way.
+    if DESTDIR=$work/machine cmake -P "$build/uninstall.cmake" >"$work/again.log" 2>&1; then
+      fail "a second removal succeeded"
+    fi
+    tr -s ' \n' ' ' <"$work/again.log" | grep -q "was not installed under $machine from this build" ||
+      fail "a second removal says: $(cat "$work/again.log")"
+    DESTDIR=$work/stage cmake -DPREFIX=/usr -P "$build/uninstall.cmake" >/dev/null
+    [[ -z $(find "$work/stage" -type f -o -type l) ]] || fail "-DPREFIX=/usr left files"
     ;;
 
   desktop)

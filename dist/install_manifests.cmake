@@ -1,0 +1,147 @@
+# What each install put where, and the removal of one install: the install runs
+# kelvara_record_install() after its last file, and uninstall.cmake in the build folder runs
+# kelvara_uninstall(). CMake's own install_manifest.txt holds only the last install's files,
+# whichever tree that was, and names them without $DESTDIR. Here every install root ($DESTDIR
+# followed by the prefix) has a list of its own, install_manifest-KEY.txt in the build folder
+# KELVARA_BUILD_DIR, so a removal can only take what was installed under the root it is given.
+
+# The install root of PREFIX under $DESTDIR, as an absolute path without a trailing slash.
+function(kelvara_install_root prefix out)
+  set(root "$ENV{DESTDIR}${prefix}")
+  # A relative root is taken from the current directory, as the install itself takes it.
+  cmake_path(ABSOLUTE_PATH root BASE_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}" NORMALIZE)
+  string(REGEX REPLACE "(.)/+$" "\\1" root "${root}")
+  set(${out} "${root}" PARENT_SCOPE)
+endfunction()
+
+# The list of the files installed under ROOT.
+function(kelvara_manifest root out)
+  string(SHA256 key "${root}")
+  string(SUBSTRING "${key}" 0 16 key)
+  set(${out} "${KELVARA_BUILD_DIR}/install_manifest-${key}.txt" PARENT_SCOPE)
+endfunction()
+
+# The files a list names, and the root it was kept for.
+function(kelvara_read_manifest manifest files_out root_out)
+  file(STRINGS "${manifest}" lines)
+  set(files "")
+  set(root "")
+  foreach(line IN LISTS lines)
+    if(line MATCHES "^# root: (.*)$")
+      set(root "${CMAKE_MATCH_1}")
+    elseif(line MATCHES "^/")
+      list(APPEND files "${line}")
+    endif()
+  endforeach()
+  set(${files_out} "${files}" PARENT_SCOPE)
+  set(${root_out} "${root}" PARENT_SCOPE)
+endfunction()
+
+# Run by the install, after its last file: adds the files of this install to its root's list
+# (an earlier install under the same root may have put others there), and drops the lists of
+# roots whose files are all gone.
+function(kelvara_record_install)
+  # An install made with sudo leaves CMake's install_manifest.txt to root, and the next install
+  # made as the user would fail to write it; the file is written anew at the end of every
+  # install, so it is taken away first. (The lists here are files of their own in the build
+  # folder, which the user can always add to, not a folder that sudo would make root's.)
+  file(REMOVE "${KELVARA_BUILD_DIR}/install_manifest.txt")
+  kelvara_install_root("${CMAKE_INSTALL_PREFIX}" root)
+  kelvara_manifest("${root}" manifest)
+  file(GLOB lists "${KELVARA_BUILD_DIR}/install_manifest-*.txt")
+  foreach(list IN LISTS lists)
+    if(list STREQUAL manifest)
+      continue()
+    endif()
+    kelvara_read_manifest("${list}" files list_root)
+    set(left FALSE)
+    foreach(file IN LISTS files)
+      if(EXISTS "${file}" OR IS_SYMLINK "${file}")
+        set(left TRUE)
+        break()
+      endif()
+    endforeach()
+    if(NOT left)
+      file(REMOVE "${list}")
+    endif()
+  endforeach()
+
+  set(files "")
+  if(EXISTS "${manifest}")
+    kelvara_read_manifest("${manifest}" files list_root)
+  endif()
+  # (CMake lists the files as they are under the prefix, without $DESTDIR.)
+  foreach(file IN LISTS CMAKE_INSTALL_MANIFEST_FILES)
+    set(file "$ENV{DESTDIR}${file}")
+    cmake_path(ABSOLUTE_PATH file BASE_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}" NORMALIZE)
+    list(APPEND files "${file}")
+  endforeach()
+  list(REMOVE_DUPLICATES files)
+  list(SORT files)
+  list(JOIN files "\n" text)
+  # Written whole beside the list and renamed over it, so a reader never sees half a list.
+  string(RANDOM LENGTH 8 suffix)
+  file(WRITE "${manifest}.${suffix}" "# kelvara, installed from ${KELVARA_BUILD_DIR}\n"
+                                      "# root: ${root}\n${text}\n")
+  file(RENAME "${manifest}.${suffix}" "${manifest}")
+endfunction()
+
+# Removes the files of the install under PREFIX (within $DESTDIR), and the game's own folders
+# they leave empty; folders other programs share stay. Stops with an error when this build made
+# no install there, or when a file cannot be removed (the list is then kept, to try again).
+function(kelvara_uninstall prefix)
+  kelvara_install_root("${prefix}" root)
+  kelvara_manifest("${root}" manifest)
+  if(NOT EXISTS "${manifest}")
+    file(GLOB lists "${KELVARA_BUILD_DIR}/install_manifest-*.txt")
+    set(roots "")
+    foreach(list IN LISTS lists)
+      kelvara_read_manifest("${list}" files list_root)
+      list(APPEND roots "${list_root}")
+    endforeach()
+    list(SORT roots)
+    list(JOIN roots ", " roots)
+    if(roots STREQUAL "")
+      set(roots "none")
+    endif()
+    message(FATAL_ERROR "kelvara was not installed under ${root} from this build (installs it "
+                        "knows of: ${roots}); give the install's DESTDIR and -DPREFIX=...")
+  endif()
+  kelvara_read_manifest("${manifest}" files list_root)
+  set(failed "")
+  set(folders "")
+  foreach(file IN LISTS files)
+    cmake_path(IS_PREFIX root "${file}" NORMALIZE under_root)
+    if(NOT under_root)
+      message(WARNING "Not removing ${file}: it lies outside ${root}")
+      continue()
+    endif()
+    if(EXISTS "${file}" OR IS_SYMLINK "${file}")
+      message(STATUS "Removing: ${file}")
+      file(REMOVE "${file}")
+      if(EXISTS "${file}" OR IS_SYMLINK "${file}")
+        list(APPEND failed "${file}")
+      endif()
+    else()
+      message(STATUS "Already gone: ${file}")
+    endif()
+    cmake_path(GET file PARENT_PATH folder)
+    cmake_path(GET folder FILENAME name)
+    if(name STREQUAL "kelvara")
+      list(APPEND folders "${folder}")
+    endif()
+  endforeach()
+  if(failed)
+    list(JOIN failed "\n  " failed)
+    message(FATAL_ERROR "Could not remove:\n  ${failed}")
+  endif()
+  list(REMOVE_DUPLICATES folders)
+  foreach(folder IN LISTS folders)
+    file(GLOB left "${folder}/*" "${folder}/.*")
+    if(IS_DIRECTORY "${folder}" AND NOT left)
+      message(STATUS "Removing: ${folder}/")
+      file(REMOVE_RECURSE "${folder}")
+    endif()
+  endforeach()
+  file(REMOVE "${manifest}")
+endfunction()
