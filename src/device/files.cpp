@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -221,7 +222,10 @@ FileRead Files::ReadFile(std::string_view name, std::size_t max_bytes) const {
   std::size_t filled = 0;
   bool failed = false;
   while (filled < bytes.size()) {
-    const ssize_t got = read(file, bytes.data() + filled, bytes.size() - filled);
+    const std::size_t wanted = bytes.size() - filled;
+    const std::size_t asked =
+        faults_ != nullptr ? std::min(wanted, faults_->ReadSize(wanted)) : wanted;
+    const ssize_t got = read(file, bytes.data() + filled, asked);
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) {
       failed = got < 0;

@@ -19,6 +19,9 @@ class FileFaults {
   virtual void BeforeRead(const std::filesystem::path& /*path*/) {}
   // True makes the flush of a newly written file to the disk fail.
   virtual bool SyncFails() { return false; }
+  // How many of the bytes asked for one read of a file returns at most, as a pipe or a slow
+  // disk may return fewer than asked.
+  virtual std::size_t ReadSize(std::size_t asked) { return asked; }
 };
 
 struct FileRead {

@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <csignal>
 #include <filesystem>
@@ -323,6 +324,19 @@ TEST_F(SavedGameFaults, ASaveWhoseFlushFailsKeepsTheEarlierGame) {
   EXPECT_EQ(Beside(), "");
 }
 
+// A new saved game is the player's like any new file: read and written by all, less what the
+// umask takes away.
+TEST_F(SavedGameFaults, ANewSavedGameHasThePermissionsTheUmaskLeaves) {
+  for (const mode_t mask : {0000, 0022, 0077}) {
+    SCOPED_TRACE(mask);
+    const mode_t before = umask(mask);
+    SaveEarlierGame();
+    umask(before);
+    EXPECT_EQ(fs::status(SavedGame()).permissions(), static_cast<fs::perms>(0666 & ~mask));
+    fs::remove(SavedGame());
+  }
+}
+
 // Two copies of the game saving into one folder at once: every save of each goes through, and a
 // reader finds either no file yet or a whole saved game, every time it looks.
 TEST_F(SavedGameFaults, TwoCopiesSavingAtOnceNeverSpoilEachOthersSaves) {
@@ -454,6 +468,31 @@ TEST_F(SavedGameFaults, AFileThatCannotBeReadWholeIsRefused) {
     ASSERT_GE(boards.size(), 3u);
     EXPECT_EQ(boards.back(), boards[boards.size() - 3]) << "the board changed";
   }
+}
+
+// A read may return fewer bytes than asked, as from a slow disk: the load reads on to the end.
+TEST_F(SavedGameFaults, AReadThatReturnsFewerBytesThanAskedReadsOnToTheEnd) {
+  struct ShortReads : FileFaults {
+    std::size_t ReadSize(std::size_t asked) override {
+      ++reads;
+      return std::min<std::size_t>(asked, 7);
+    }
+    int reads = 0;
+  } short_reads;
+  SaveEarlierGame();
+  std::vector<std::string> boards;
+  const test::FlowRun run = Play(kToss + FirstMove() + "key l\nkey y\n", [&](Game& game) {
+    game.machine.files.SetFaults(&short_reads);
+    boards.push_back(Board(game));
+  });
+  EXPECT_TRUE(run.Has("print 2 46 \"GAME RESTORED...\""));
+  EXPECT_FALSE(run.Has("DAMAGED"));
+  EXPECT_GT(short_reads.reads, 373 / 7);
+  // Waits: the coin, the move, L, its Y, the turn after the load: the board saved after the
+  // toss is back.
+  ASSERT_EQ(boards.size(), 5u);
+  EXPECT_NE(boards[2], boards[1]);
+  EXPECT_EQ(boards[4], boards[1]);
 }
 
 // A window closed in the middle of something: the headless script ends a number of ticks after
