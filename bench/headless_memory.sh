@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Measures the headless host's peak resident memory over sessions of growing length: the same
-# script of games played 1, 10 and 100 times over in one run, with the trace written to a file.
-# The peak should stay flat apart from the script itself, which is read whole before the run.
+# script of games played 10, 100 and 400 times over in one run, with the trace written to a file.
+# The peak should stay flat: the script is read a block at a time as the game takes its lines.
 # Usage: bench/headless_memory.sh [path/to/kelvara]
 set -euo pipefail
 
@@ -26,11 +26,11 @@ round=$work/round.script
 } >"$round"
 
 printf '%-8s %-14s %-12s %s\n' rounds "script lines" "trace lines" "peak memory"
-for rounds in 1 10 100; do
+for rounds in 10 100 400; do
   script=$work/session.script
   for _ in $(seq "$rounds"); do cat "$round"; done >"$script"
   /usr/bin/time -f %M -o "$work/peak" "$binary" --headless --script "$script" \
       --trace "$work/trace.txt" >/dev/null
   printf '%-8s %-14s %-12s %s MB\n' "$rounds" "$(wc -l <"$script")" "$(wc -l <"$work/trace.txt")" \
-      "$(( $(cat "$work/peak") / 1024 ))"
+      "$(awk '{ printf "%.1f", $1 / 1024 }' "$work/peak")"
 done

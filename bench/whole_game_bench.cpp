@@ -21,7 +21,7 @@ struct GameRun {
 GameRun PlayWholeGame(bool mouse) {
   HeadlessOptions options;
   options.mouse = mouse;
-  options.script = ParseScript("key h\nkey n\nkey x\n");
+  options.script = ScriptReader("key h\nkey n\nkey x\n");
   HeadlessHost host(std::move(options));
   Machine machine(host);
   Game game(machine);

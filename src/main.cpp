@@ -259,29 +259,36 @@ CommandLine ParseCommandLine(int argc, char** argv) {
   return line;
 }
 
-std::vector<ScriptLine> LoadScript(const std::string& name) {
-  if (name.empty()) return {};
+// The error of a script that cannot be read on, as the command line says it.
+[[noreturn]] void RefuseScript(const std::string& name, const std::exception_ptr& failure) {
   try {
-    return ParseScript(ReadScriptText(name));
-  } catch (const ScriptReadError& error) {
-    throw UsageError(error.what());
+    std::rethrow_exception(failure);
   } catch (const ScriptError& error) {
     throw UsageError((name == "-" ? std::string("standard input") : name) + ": " + error.what());
+  } catch (const ScriptReadError& error) {
+    throw UsageError(error.what());
+  } catch (const OutputError& error) {
+    throw UsageError(error.what());
   }
 }
 
-// A file the run would write at its end, or when the game waits, is checked before it starts,
-// so that a bad path is said at once and not after the whole game.
-void CheckOutputPaths(const CommandLine& line, const std::vector<ScriptLine>& script) {
-  std::vector<std::string> paths = {line.dump, line.screenshot};
-  for (const ScriptLine& script_line : script) paths.push_back(script_line.file);
-  for (const std::string& path : paths) {
-    if (path.empty()) continue;
-    try {
-      CheckOutputPath(path);
-    } catch (const OutputError& error) {
-      throw UsageError(error.what());
+// Opens the script and checks its first block. A file the run would write at its end, or when
+// the game waits, is checked before it starts (the script's as its lines are checked), so that
+// a bad path is said at once and not after the whole game.
+ScriptReader OpenScript(const CommandLine& line) {
+  try {
+    ScriptReader script;
+    if (!line.script.empty()) {
+      script = ScriptReader::Open(line.script, [](const ScriptLine& script_line) {
+        if (!script_line.file.empty()) CheckOutputPath(script_line.file);
+      });
     }
+    for (const std::string* path : {&line.dump, &line.screenshot}) {
+      if (!path->empty()) CheckOutputPath(*path);
+    }
+    return script;
+  } catch (const std::runtime_error&) {
+    RefuseScript(line.script, std::current_exception());
   }
 }
 
@@ -320,14 +327,15 @@ int RunHeadless(const CommandLine& line) {
   HeadlessOptions options;
   options.mouse = line.mouse;
   options.time_of_day_seconds = line.time_of_day_seconds.value_or(kDefaultTimeOfDay);
-  options.script = LoadScript(line.script);
+  options.script = OpenScript(line);
   options.keep_trace = false;
-  CheckOutputPaths(line, options.script);
   const std::unique_ptr<OutputFile> trace_file = OpenOutput(line.trace);
   std::ostream trace(trace_file.get());
   if (trace_file) options.trace = &trace;
   HeadlessHost host(std::move(options));
-  return Play(host, line, trace_file.get());
+  const int status = Play(host, line, trace_file.get());
+  if (host.ScriptFailure()) RefuseScript(line.script, host.ScriptFailure());
+  return status;
 }
 
 int RunWindow(const CommandLine& line) {

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cstring>
+#include <utility>
 
 #include "device/screen.h"
 #include "host/pc_keys.h"
@@ -221,45 +222,102 @@ std::optional<std::string> ScriptKeyName(Key key) {
   return std::nullopt;
 }
 
-std::vector<ScriptLine> ParseScript(std::string_view text) {
-  std::vector<ScriptLine> lines;
-  int number = 0;
-  while (!text.empty()) {
-    ++number;
-    const std::size_t end = text.find('\n');
-    const std::string_view line = text.substr(0, end);
-    text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
-    if (line.size() > kMaxScriptLineBytes) {
-      throw ScriptError(number, "longer than " + std::to_string(kMaxScriptLineBytes) + " bytes");
-    }
-    if (std::optional<ScriptLine> parsed = LineParser(number, line).Parse()) {
-      lines.push_back(std::move(*parsed));
-    }
-  }
-  return lines;
+ScriptReader::ScriptReader(std::string text, LineCheck check)
+    : check_(std::move(check)), text_(std::move(text)) {
+  CheckAhead();
 }
 
-std::string ReadScriptText(const std::string& name) {
-  const std::string shown = name == "-" ? std::string("standard input") : name;
-  const int file = name == "-" ? STDIN_FILENO : open(name.c_str(), O_RDONLY | O_CLOEXEC);
-  if (file < 0) throw ScriptReadError("cannot read " + shown + ": " + std::strerror(errno));
-  std::string text;
-  std::size_t line_start = 0;
-  int error = 0;
-  char block[64 * 1024];
-  while (text.size() - line_start <= kMaxScriptLineBytes) {
-    const ssize_t got = read(file, block, sizeof block);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) error = errno;
-    if (got <= 0) break;
-    text.append(block, static_cast<std::size_t>(got));
-    if (const std::size_t end = text.rfind('\n'); end != std::string::npos && end >= line_start) {
-      line_start = end + 1;
-    }
+ScriptReader ScriptReader::Open(const std::string& name, LineCheck check) {
+  ScriptReader reader;
+  reader.check_ = std::move(check);
+  reader.shown_name_ = name == "-" ? std::string("standard input") : name;
+  reader.file_ = name == "-" ? STDIN_FILENO : open(name.c_str(), O_RDONLY | O_CLOEXEC);
+  if (reader.file_ < 0) {
+    throw ScriptReadError("cannot read " + reader.shown_name_ + ": " + std::strerror(errno));
   }
-  if (file != STDIN_FILENO) close(file);
-  if (error != 0) throw ScriptReadError("cannot read " + shown + ": " + std::strerror(error));
-  return text;
+  // Reads on into the first line when a pipe brings it in parts.
+  while (reader.checked_ == 0 && reader.file_ >= 0) reader.ReadBlock();
+  return reader;
+}
+
+ScriptReader::ScriptReader(ScriptReader&& other) noexcept { *this = std::move(other); }
+
+ScriptReader& ScriptReader::operator=(ScriptReader&& other) noexcept {
+  if (this != &other) {
+    if (file_ > STDIN_FILENO) close(file_);
+    file_ = std::exchange(other.file_, -1);
+    shown_name_ = std::move(other.shown_name_);
+    check_ = std::move(other.check_);
+    text_ = std::move(other.text_);
+    next_ = other.next_;
+    next_number_ = other.next_number_;
+    checked_ = other.checked_;
+    checked_number_ = other.checked_number_;
+  }
+  return *this;
+}
+
+ScriptReader::~ScriptReader() {
+  if (file_ > STDIN_FILENO) close(file_);
+}
+
+void ScriptReader::ReadBlock() {
+  text_.erase(0, next_);
+  checked_ -= next_;
+  next_ = 0;
+  const std::size_t had = text_.size();
+  text_.resize(had + kBlockBytes);
+  ssize_t got = 0;
+  do {
+    got = read(file_, text_.data() + had, kBlockBytes);
+  } while (got < 0 && errno == EINTR);
+  const int error = errno;
+  text_.resize(had + static_cast<std::size_t>(std::max<ssize_t>(got, 0)));
+  if (got <= 0) {
+    if (file_ > STDIN_FILENO) close(file_);
+    file_ = -1;
+  }
+  if (got < 0) throw ScriptReadError("cannot read " + shown_name_ + ": " + std::strerror(error));
+  CheckAhead();
+}
+
+void ScriptReader::CheckAhead() {
+  while (checked_ < text_.size()) {
+    const std::size_t end = text_.find('\n', checked_);
+    const std::size_t length = (end == std::string::npos ? text_.size() : end) - checked_;
+    if (length > kMaxScriptLineBytes) {
+      throw ScriptError(checked_number_,
+                        "longer than " + std::to_string(kMaxScriptLineBytes) + " bytes");
+    }
+    // The last line is whole only once the file has ended.
+    if (end == std::string::npos && file_ >= 0) break;
+    const std::optional<ScriptLine> line =
+        LineParser(checked_number_, std::string_view(text_).substr(checked_, length)).Parse();
+    if (line && check_) check_(*line);
+    checked_ += length + (end == std::string::npos ? 0 : 1);
+    ++checked_number_;
+  }
+}
+
+std::optional<ScriptLine> ScriptReader::Next() {
+  while (true) {
+    while (next_ < checked_) {
+      const std::size_t end = std::min(text_.find('\n', next_), checked_);
+      const std::string_view line = std::string_view(text_).substr(next_, end - next_);
+      const int number = next_number_++;
+      next_ = std::min(end + 1, checked_);
+      if (std::optional<ScriptLine> parsed = LineParser(number, line).Parse()) return parsed;
+    }
+    if (file_ < 0) return std::nullopt;
+    ReadBlock();
+  }
+}
+
+std::vector<ScriptLine> ParseScript(std::string_view text) {
+  ScriptReader reader{std::string(text)};
+  std::vector<ScriptLine> lines;
+  while (std::optional<ScriptLine> line = reader.Next()) lines.push_back(std::move(*line));
+  return lines;
 }
 
 }  // namespace kelvara

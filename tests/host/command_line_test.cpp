@@ -115,6 +115,30 @@ TEST_F(CommandLineTest, AMalformedScriptLineStopsTheRunBeforeItStarts) {
   EXPECT_NE(result.err.find("standard input: script line 2"), std::string::npos) << result.err;
 }
 
+// The script is read as the game takes it: a malformed line past the first block stops the run
+// when its block is read, with what ran in the trace, and an endless file of random bytes is
+// refused at its first line instead of being read on.
+TEST_F(CommandLineTest, AScriptIsReadAsTheGameTakesIt) {
+  std::ofstream script(Path("long.txt"));
+  script << "key h\n";
+  int line = 1;
+  for (std::size_t bytes = 0; bytes < 2 * 64 * 1024; bytes += 20, ++line) {
+    script << "# twenty bytes long\n";
+  }
+  script << "bogus\n";
+  script.close();
+  Result result = Run("--headless --script long.txt --trace -");
+  EXPECT_EQ(result.status, 2);
+  EXPECT_EQ(result.err, "kelvara: long.txt: script line " + std::to_string(line + 1) +
+                            ": unknown command \"bogus\"\n");
+  EXPECT_EQ(result.out.rfind("0 mode graphics\n", 0), 0u) << "the game ran up to it";
+  EXPECT_TRUE(result.out.ends_with(" exit 2\n")) << result.out;
+
+  result = Run("--headless --script /dev/urandom");
+  EXPECT_EQ(result.status, 2);
+  EXPECT_EQ(result.err.rfind("kelvara: /dev/urandom: script line ", 0), 0u) << result.err;
+}
+
 TEST_F(CommandLineTest, AScriptLineTooLongIsMalformed) {
   std::ofstream(Path("input.txt"))
       << "key h\n# " << std::string(4094, 'x') << "\n# " << std::string(4095, 'x') << "\n";

@@ -19,7 +19,7 @@ struct Headless {
 
   static HeadlessOptions Options(std::string_view script, bool mouse, std::ostream* out) {
     HeadlessOptions options;
-    options.script = ParseScript(script);
+    options.script = ScriptReader(std::string(script));
     options.mouse = mouse;
     options.trace = out;
     return options;
@@ -44,7 +44,7 @@ using Lines = std::vector<std::string>;
 TEST(HeadlessHostTest, WaitForTickAdvancesVirtualTimeAndTheTimeOfDay) {
   HeadlessOptions options;
   options.time_of_day_seconds = 23 * 3600 + 59 * 60 + 59;
-  HeadlessHost host(options);
+  HeadlessHost host(std::move(options));
   EXPECT_EQ(host.TickCount(), 0u);
   EXPECT_EQ(host.TimeOfDaySeconds(), 86399);
   for (int i = 0; i < 18; ++i) host.WaitForTick();
@@ -81,7 +81,7 @@ TEST(HeadlessHostTest, MouseButtonsFollowTheOption) {
   EXPECT_EQ(HeadlessHost(HeadlessOptions{}).MouseButtons(), 2);
   HeadlessOptions options;
   options.mouse = false;
-  EXPECT_EQ(HeadlessHost(options).MouseButtons(), 0);
+  EXPECT_EQ(HeadlessHost(std::move(options)).MouseButtons(), 0);
 }
 
 TEST(HeadlessHostTest, KeysWithoutAWaitComeOneAtEachInputWait) {

@@ -1,9 +1,13 @@
 #include "host/script.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace kelvara {
 namespace {
@@ -89,6 +93,56 @@ TEST(ScriptTest, MalformedLinesNameTheirLineNumber) {
       EXPECT_NE(what.find(c.message), std::string::npos) << c.line << " gave: " << what;
     }
   }
+}
+
+// A script longer than a block, from a pipe that brings it in pieces of every size (the first
+// line a byte at a time): every line comes out once, in order, with its number, and is checked
+// before it is handed out.
+TEST(ScriptReaderTest, ReadsAPipeInPiecesLineByLine) {
+  std::string text;
+  std::vector<int> expected;  // the numbers of the lines that do something
+  int lines = 0;
+  while (text.size() < 3 * ScriptReader::kBlockBytes) {
+    ++lines;
+    if (lines % 3 == 0) {
+      text += "# " + std::string(lines % 4000, '-') + "\n";
+    } else {
+      text += "wait " + std::to_string(lines) + "\n";
+      expected.push_back(lines);
+    }
+  }
+  text += "key q";  // the last line has no newline
+  expected.push_back(++lines);
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  std::thread writer([&text, write_end = ends[1]] {
+    std::size_t at = 0;
+    for (std::size_t piece = 1; at < text.size(); piece = piece * 7 % 9973 + 1) {
+      const std::size_t size = at < 4 ? 1 : std::min(piece, text.size() - at);
+      if (write(write_end, text.data() + at, size) != static_cast<ssize_t>(size)) break;
+      at += size;
+    }
+    close(write_end);
+  });
+  int checked = 0;
+  std::vector<int> numbers;
+  {
+    ScriptReader reader = ScriptReader::Open("/dev/fd/" + std::to_string(ends[0]),
+                                             [&checked](const ScriptLine& line) {
+                                               EXPECT_GT(line.number, checked);
+                                               checked = line.number;
+                                             });
+    while (std::optional<ScriptLine> line = reader.Next()) {
+      EXPECT_LE(line->number, checked) << "checked before it is handed out";
+      if (line->kind == ScriptKind::kWait) {
+        EXPECT_EQ(line->ticks, static_cast<uint32_t>(line->number));
+      }
+      numbers.push_back(line->number);
+    }
+  }
+  writer.join();
+  close(ends[0]);
+  EXPECT_EQ(numbers, expected);
 }
 
 TEST(ScriptTest, KeysAreTypedAsOnAUsKeyboard) {

@@ -39,7 +39,7 @@ FlowRun RunFlow(std::string_view script, const FlowSettings& settings) {
   }
   options.time_of_day_seconds = *time;
   try {
-    options.script = ParseScript(script);
+    options.script = ScriptReader(std::string(script));
   } catch (const ScriptError& error) {
     ADD_FAILURE() << "flow " << error.what();
     return run;

@@ -16,6 +16,9 @@
 namespace kelvara {
 namespace {
 
+// As for a malformed script read before the run.
+constexpr int kScriptFailureStatus = 2;
+
 bool TakenAtInputWait(const ScriptLine& line) {
   return line.kind == ScriptKind::kScreenshot || line.kind == ScriptKind::kDump;
 }
@@ -29,12 +32,20 @@ int HeadlessHost::TimeOfDaySeconds() {
 }
 
 const ScriptLine* HeadlessHost::NextAction() {
-  while (next_line_ < options_.script.size() &&
-         options_.script[next_line_].kind == ScriptKind::kWait) {
-    waited_ = waited_.value_or(0) + options_.script[next_line_].ticks;
-    ++next_line_;
+  while (!next_line_) {
+    try {
+      next_line_ = options_.script.Next();
+    } catch (...) {
+      script_failure_ = std::current_exception();
+      throw ProgramEnd{kScriptFailureStatus};
+    }
+    if (!next_line_) return nullptr;
+    if (next_line_->kind == ScriptKind::kWait) {
+      waited_ = waited_.value_or(0) + next_line_->ticks;
+      next_line_.reset();
+    }
   }
-  return next_line_ < options_.script.size() ? &options_.script[next_line_] : nullptr;
+  return &*next_line_;
 }
 
 uint64_t HeadlessHost::DueTick() const { return last_input_tick_ + waited_.value_or(0); }
@@ -61,7 +72,7 @@ void HeadlessHost::WaitForTick() {
     if (!waited_ || ticks_ < DueTick()) break;
     if (line == nullptr) EndOfScript();
     if (TakenAtInputWait(*line)) break;
-    Run(*line);
+    RunNextLine();
   }
 }
 
@@ -78,7 +89,7 @@ void HeadlessHost::WaitForInput() {
         static_cast<uint32_t>(std::min<uint64_t>(DueTick(), std::numeric_limits<uint32_t>::max())));
   }
   if (line == nullptr) EndOfScript();
-  Run(*line);
+  RunNextLine();
 }
 
 void HeadlessHost::EndOfScript() {
@@ -86,8 +97,9 @@ void HeadlessHost::EndOfScript() {
   throw ProgramEnd{0};
 }
 
-void HeadlessHost::Run(const ScriptLine& line) {
-  ++next_line_;
+void HeadlessHost::RunNextLine() {
+  const ScriptLine line = std::move(*next_line_);
+  next_line_.reset();
   switch (line.kind) {
     case ScriptKind::kKey:
       // A full type-ahead buffer drops the key, as a PC's did.

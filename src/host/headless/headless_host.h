@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <optional>
 #include <ostream>
@@ -30,7 +31,7 @@ inline constexpr int kDefaultTimeOfDay = 12 * 3600;
 struct HeadlessOptions {
   bool mouse = true;  // a two-button mouse driver answers; none without
   int time_of_day_seconds = kDefaultTimeOfDay;
-  std::vector<ScriptLine> script;
+  ScriptReader script;
   std::ostream* trace = nullptr;  // where trace lines go as they happen (not owned), or none
   // Whether the host also keeps every trace line for Trace() and TakeTrace(); the command line
   // only streams them, so that a session of any length runs in constant memory.
@@ -54,6 +55,11 @@ class HeadlessHost : public TracingHost {
   // Time moves on to the line's moment when a wait comes before it.
   void WaitForInput() override;
 
+  // What stopped the run when the script could not be read on (a malformed line, a read
+  // error, a line its check refused): the run then ends as the game's exit with status 2,
+  // and this holds the error. Null when nothing did.
+  [[nodiscard]] std::exception_ptr ScriptFailure() const { return script_failure_; }
+
   // Writes the exit's line and flushes the trace stream.
   void OnExit(int status) override;
 
@@ -71,7 +77,8 @@ class HeadlessHost : public TracingHost {
   void Record(std::string_view event) override;
   [[nodiscard]] const ScriptLine* NextAction();
   [[nodiscard]] uint64_t DueTick() const;
-  void Run(const ScriptLine& line);
+  // Runs the line NextAction found, and takes it from the script.
+  void RunNextLine();
   [[noreturn]] void EndOfScript();
   void SetTick(uint32_t tick);
 
@@ -79,7 +86,8 @@ class HeadlessHost : public TracingHost {
   Machine* machine_ = nullptr;
   uint32_t ticks_ = 0;
   double now_ = 0;  // the fine clock: ticks_ and how far into it the game has waited
-  std::size_t next_line_ = 0;
+  std::optional<ScriptLine> next_line_;  // read from the script and not yet run
+  std::exception_ptr script_failure_;
   // The waits read since the last input; the next input is typed that many ticks after it.
   std::optional<uint64_t> waited_;
   uint32_t last_input_tick_ = 0;
