@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need, when any is missing.
-# Usage: scripts/deps.sh build|web|test   (web: the browser build; test: everything)
+# Usage: scripts/deps.sh build|package|web|test
+#   (package: also what cpack -G DEB needs; web: the browser build; test: everything)
 set -euo pipefail
 
 build_packages=(g++ cmake ninja-build pkg-config libpng-dev libsdl2-dev)
+# cpack -G DEB finds the binary with file and its dependencies with dpkg-shlibdeps.
+package_packages=(dpkg-dev file)
 test_packages=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xdotool imagemagick sox
                clang libclang-rt-14-dev clang-format clang-tidy
-               desktop-file-utils appstream groff-base lintian dpkg-dev x11-utils chromium)
+               desktop-file-utils appstream groff-base lintian x11-utils chromium)
 # The browser build; its test drives Debian's Chromium (above) with playwright-core, which
 # the machine's own npm installs (Debian's npm would clash with its Node.js),
 # and ./play --web serves the page with Python's http.server.
@@ -14,8 +17,11 @@ web_packages=(emscripten python3)
 
 wanted=("${build_packages[@]}")
 case "${1:-build}" in
+  build) ;;
+  package) wanted+=("${package_packages[@]}") ;;
   web) wanted+=("${web_packages[@]}") ;;
-  test) wanted+=("${web_packages[@]}" "${test_packages[@]}") ;;
+  test) wanted+=("${package_packages[@]}" "${web_packages[@]}" "${test_packages[@]}") ;;
+  *) echo "usage: scripts/deps.sh build|package|web|test" >&2; exit 2 ;;
 esac
 
 missing=()
