@@ -47,6 +47,8 @@ constexpr std::string_view kHelp =
                           [--screenshot FILE.png]
 
 The KELVARA strategy board game, in a window, or headless in virtual time.
+An option's value follows it after a space or an equals sign: --save-dir DIR
+or --save-dir=DIR (as the menu entry writes it).
 
 Both:
   --no-mouse            play without a mouse driver (arrow keys and space bar)

@@ -89,7 +89,8 @@ case $what in
     if DESTDIR=$work/machine cmake -P "$build/uninstall.cmake" >"$work/again.log" 2>&1; then
       fail "a second removal succeeded"
     fi
-    tr -s ' \n' ' ' <"$work/again.log" | grep -q "was not installed under $machine from this build" ||
+    tr -s ' \n' ' ' <"$work/again.log" |
+      grep -q "was not installed under $machine from this build" ||
       fail "a second removal says: $(cat "$work/again.log")"
     DESTDIR=$work/stage cmake -DPREFIX=/usr -P "$build/uninstall.cmake" >/dev/null
     [[ -z $(find "$work/stage" -type f -o -type l) ]] || fail "-DPREFIX=/usr left files"
@@ -114,7 +115,8 @@ case $what in
     copyright=$share/doc/kelvara/copyright
     grep -qx "Copyright: $(sed -n 's/^Copyright (c) //p' "$source/LICENSE")" "$copyright" ||
       fail "the copyright file's copyright line is not LICENSE's"
-    diff -u <(tail -n +5 "$source/LICENSE") <(awk 'text { sub(/^ /, ""); if ($0 == ".") $0 = ""; print }
+    diff -u <(tail -n +5 "$source/LICENSE") <(awk '
+      text { sub(/^ /, ""); if ($0 == ".") $0 = ""; print }
       /^License: MIT$/ && ++seen == 2 { text = 1 }' "$copyright") ||
       fail "the copyright file's MIT text differs from LICENSE"
     warnings=$(zcat "$share/man/man6/kelvara.6.gz" | groff -man -ww -z 2>&1)
@@ -147,11 +149,39 @@ case $what in
       fail "the manual page and --help list different options"
     diff -u <(echo "$help") <(options_in <"$source/data/kelvara.bash-completion") ||
       fail "the bash completion and --help list different options"
-    # The completion completes them.
-    words=$(bash -c "source '$source/data/kelvara.bash-completion'
-      COMP_WORDS=(kelvara --sc); COMP_CWORD=1; _kelvara; echo \"\${COMPREPLY[*]}\"")
-    [[ $words == "--screenshot --script" || $words == "--script --screenshot" ]] ||
-      fail "completing --sc gives \"$words\""
+    # The completion completes them, and their values after a space or an "=". What it gives
+    # is what bash puts in place of the word's end after its last word-break character ("=" is
+    # one by default, "@" too, though bash hands "@" on with the text), so each case says
+    # that for the default COMP_WORDBREAKS and for one without "=".
+    mkdir "$work/saves" "$work/shots" && touch "$work/shot.png" "$work/shot.txt"
+    complete_line() {
+      (cd "$work" && bash -c "source '$source/data/kelvara.bash-completion'
+        $2; COMP_LINE='$1'; COMP_POINT=\${#COMP_LINE}
+        _kelvara; printf '%s\n' \"\${COMPREPLY[@]}\" | LC_ALL=C sort | xargs")
+    }
+    while IFS='|' read -r line by_default without_equals; do
+      words=$(complete_line "$line" :)
+      [[ $words == "$by_default" ]] ||
+        fail "completing \"$line\" gives \"$words\", not \"$by_default\""
+      words=$(complete_line "$line" 'COMP_WORDBREAKS=${COMP_WORDBREAKS//=}')
+      [[ $words == "$without_equals" ]] ||
+        fail "completing \"$line\" without \"=\" as a word break gives \"$words\"," \
+          "not \"$without_equals\""
+    done <<'CASES'
+kelvara --sc|--screenshot --script|--screenshot --script
+kelvara --headless --no|--no-mouse|--no-mouse
+kelvara --save-dir sa|saves|saves
+kelvara --save-dir |@data saves shots|@data saves shots
+kelvara --save-dir @d|@data|@data
+kelvara --save-dir=|@data saves shots|--save-dir=@data --save-dir=saves --save-dir=shots
+kelvara --save-dir=@d|@data|@data
+kelvara --save-dir=s|saves shots|--save-dir=saves --save-dir=shots
+kelvara --screenshot sh|shot.png shots|shot.png shots
+kelvara --screenshot=sh|shot.png shots|--screenshot=shot.png --screenshot=shots
+kelvara --time=|
+kelvara --volume |
+kelvara --headless=|
+CASES
     ;;
 
   save-dir)
