@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -82,6 +83,7 @@ TEST_F(CommandLineTest, BadOptionsAreOneLineErrorsWithStatusTwo) {
       {"--volume -1", "--volume needs a whole number from 0 to 100"},
       {"--volume loud", "--volume needs a whole number from 0 to 100"},
       {"--volume 5x", "--volume needs a whole number from 0 to 100"},
+      {"--volume 99999999999", "--volume needs a whole number from 0 to 100"},
       {"--volume=", "--volume needs a whole number from 0 to 100, not \"\""},
       {"--script input.txt", "--script needs --headless"},
       {"--screenshot x.png", "--screenshot needs --headless"},
@@ -244,6 +246,42 @@ TEST_F(CommandLineTest, OutputThatCannotBeWrittenIsDroppedWithoutASignal) {
       EXPECT_EQ(WEXITSTATUS(status), 2) << "the trace cannot be written";
     }
   }
+}
+
+// A script piped in by a program that writes it a byte at a time, with pauses: every read
+// of the pipe returns a byte, and the run is the same as from the whole file.
+TEST_F(CommandLineTest, AScriptFromAPipeWrittenAByteAtATimeIsReadWhole) {
+  const std::string script = "key h\nkey s\n# the end\nkey s\n";
+  std::ofstream(Path("game.txt")) << script;
+  const Result whole = Run("--headless --script game.txt --trace -");
+  ASSERT_EQ(whole.status, 0) << whole.err;
+
+  int pipe_ends[2];
+  ASSERT_EQ(pipe(pipe_ends), 0);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, pipe_ends[0], 0);
+  posix_spawn_file_actions_addclose(&actions, pipe_ends[1]);
+  const std::string trace = Path("trace.txt").string();
+  const char* argv[] = {KELVARA_BINARY, "--headless",  "--script", "-",
+                        "--trace",      trace.c_str(), nullptr};
+  pid_t pid = 0;
+  ASSERT_EQ(posix_spawn(&pid, KELVARA_BINARY, &actions, nullptr, const_cast<char**>(argv), environ),
+            0);
+  posix_spawn_file_actions_destroy(&actions);
+  close(pipe_ends[0]);
+  // A reader that stopped early must fail the test, not end it by SIGPIPE.
+  const auto previous = std::signal(SIGPIPE, SIG_IGN);
+  for (const char byte : script) {
+    if (write(pipe_ends[1], &byte, 1) != 1) break;
+    usleep(2000);  // long enough for the reader to take each byte on its own
+  }
+  close(pipe_ends[1]);
+  std::signal(SIGPIPE, previous);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+  EXPECT_EQ(Slurp(Path("trace.txt")), whole.out);
 }
 
 TEST_F(CommandLineTest, WithoutADisplayTheWindowFailsWithAHint) {
