@@ -96,6 +96,49 @@ TEST(ToneSynthTest, EdgesAreBandLimited) {
   EXPECT_GE(in_between, 2 * 500 * 1);
 }
 
+// The energy of each harmonic of one period of samples: a small DFT, harmonic 0 the mean.
+std::vector<double> Harmonics(const std::vector<int16_t>& period) {
+  const auto n = static_cast<int>(period.size());
+  std::vector<double> energy;
+  for (int k = 0; k <= n / 2; ++k) {
+    double re = 0;
+    double im = 0;
+    for (int i = 0; i < n; ++i) {
+      const double angle = 2 * M_PI * k * i / n;
+      re += period[i] * std::cos(angle);
+      im -= period[i] * std::sin(angle);
+    }
+    energy.push_back(re * re + im * im);
+  }
+  return energy;
+}
+
+// A square wave whose rising and falling edges are both softened alike: one period sums to
+// zero, it holds its odd harmonics only, and little of it lies near the top of the band.
+TEST(ToneSynthTest, BothEdgesAreBandLimitedAlike) {
+  for (int hz : {100, 300, 400, 1000}) {
+    SCOPED_TRACE(hz);
+    ToneSynth synth = Synth();
+    synth.Add(Tone(0.0, 18.0, hz));
+    const std::vector<int16_t> period = Render(synth, 2.0, kRate / hz);  // a whole period
+    long sum = 0;
+    for (int16_t sample : period) sum += sample;
+    EXPECT_LT(std::abs(sum), static_cast<long>(period.size()));  // a mean within one step
+
+    const std::vector<double> energy = Harmonics(period);
+    double total = 0;
+    double even = 0;
+    double top = 0;
+    for (std::size_t k = 0; k < energy.size(); ++k) {
+      total += energy[k];
+      if (k % 2 == 0) even += energy[k];
+      if (static_cast<int>(k) * hz > 20000) top += energy[k];
+    }
+    EXPECT_LT(even, total * 1e-6);   // -60 dB
+    EXPECT_LT(top, total * 1.6e-3);  // -28 dB above 20 kHz; a plain edge gives about -24 dB
+  }
+}
+
 TEST(ToneSynthTest, SamplesDoNotDependOnHowTheOutputCutsBuffers) {
   ToneSynth whole = Synth();
   ToneSynth pieces = Synth();
