@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "support/pc_key_table.h"
+
 namespace kelvara {
 namespace {
 
@@ -37,6 +39,14 @@ INSTANTIATE_TEST_SUITE_P(
                     PcKeyCase{"symbol_without_place", {KeyName::kNone, '?', 0, Shift()}, '?', 53},
                     PcKeyCase{"azerty_unshifted_bang", {KeyName::kNone, '!', 53, {}}, '!', 53}),
     [](const testing::TestParamInfo<PcKeyCase>& info) { return std::string(info.param.name); });
+
+TEST(TranslatePcKeyTest, EveryKeyGivesItsCharacterAndSet1ScanCode) {
+  test::ExpectEveryPcKey([](const test::PcKeyRow& row, bool shift) {
+    // A host that does not know the key's place: the character decides.
+    const char printed = row.name == test::kPrints ? static_cast<char>(row.character) : '\0';
+    return TranslatePcKey({row.name, printed, 0, {.shift = shift, .num_lock = true}});
+  });
+}
 
 TEST(TranslatePcKeyTest, KeysWithoutACodeGiveNothing) {
   EXPECT_FALSE(TranslatePcKey({}).has_value());                               // Shift alone

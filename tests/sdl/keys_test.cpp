@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "support/pc_key_table.h"
+
 namespace kelvara {
 namespace {
 
@@ -74,6 +76,13 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"f11_toggles", SDLK_F11, SDL_SCANCODE_F11, KMOD_NONE, std::nullopt},
         KeyCase{"alt_enter_toggles", SDLK_RETURN, SDL_SCANCODE_RETURN, KMOD_LALT, std::nullopt}),
     [](const testing::TestParamInfo<KeyCase>& info) { return std::string(info.param.name); });
+
+TEST(TranslateKeyTest, EveryKeyGivesItsCharacterAndSet1ScanCode) {
+  test::ExpectEveryPcKey([](const test::PcKeyRow& row, bool shift) {
+    const Uint16 modifiers = KMOD_NUM | (shift ? KMOD_LSHIFT : KMOD_NONE);
+    return TranslateKey(SDL_GetKeyFromName(row.sdl), SDL_GetScancodeFromName(row.sdl), modifiers);
+  });
+}
 
 TEST(IsFullscreenToggleTest, AltEnterAndF11Only) {
   EXPECT_TRUE(IsFullscreenToggle(SDLK_F11, KMOD_NONE));

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "host/pc_keys.h"
+#include "support/pc_key_table.h"
 
 namespace kelvara {
 namespace {
@@ -55,6 +56,13 @@ INSTANTIATE_TEST_SUITE_P(
         DomCase{"no_pc_character", "\xc3\xa9", "Digit2", {}, std::nullopt},
         DomCase{"shift_alone", "Shift", "ShiftLeft", {.shift = true}, std::nullopt}),
     [](const testing::TestParamInfo<DomCase>& info) { return std::string(info.param.name); });
+
+TEST(DomKeyTest, EveryKeyGivesItsCharacterAndSet1ScanCode) {
+  test::ExpectEveryPcKey([](const test::PcKeyRow& row, bool shift) {
+    const std::string key = shift ? std::string(1, static_cast<char>(row.shifted)) : row.key;
+    return TranslatePcKey(DomKey(key, row.code, {.shift = shift, .num_lock = true}));
+  });
+}
 
 TEST(DomKeyTest, F11AndAltEnterSwitchFullScreen) {
   EXPECT_TRUE(IsFullscreenToggle(DomKey("F11", "F11", {}).name, {}));
