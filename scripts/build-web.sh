@@ -7,8 +7,9 @@ root=$(dirname "$(readlink -f "${BASH_SOURCE[0]}")")/..
 build=$root/build/web
 mkdir -p "$build"
 log=$build/build.log
-if ! { emcmake cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release &&
-       cmake --build "$build" "$@"; } >"$log" 2>&1; then
+# The web presets (CMakePresets.json) with Emscripten's toolchain, which emcmake adds.
+if ! (cd "$root" && emcmake cmake --preset web && cmake --build --preset web "$@") >"$log" 2>&1
+then
   cat "$log" >&2
   echo "build-web: the build failed; its output is in $log" >&2
   exit 1
