@@ -11,6 +11,7 @@
 
 #include "device/machine.h"
 #include "host/picture.h"
+#include "host/present_schedule.h"
 #include "host/script_recorder.h"
 #include "host/sdl/audio_out.h"
 #include "host/sdl/keys.h"
@@ -21,10 +22,6 @@ namespace kelvara {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// Presents at most this often, so that a fast mouse does not make the window redraw at
-// the mouse's own rate.
-constexpr auto kPresentInterval = std::chrono::milliseconds(16);
 
 int LocalTimeOfDay() {
   const std::time_t now = std::time(nullptr);
@@ -84,16 +81,14 @@ class SdlHost final : public Host {
     return start_ + std::chrono::duration_cast<Clock::duration>(
                         std::chrono::duration<double>(tick * kSecondsPerTick));
   }
-  [[nodiscard]] bool BlinkOn() const;
-  [[nodiscard]] std::optional<Clock::time_point> NextBlink() const;
   // Sleeps until an event comes or the deadline passes, then handles every waiting event.
   void Sleep(std::optional<Clock::time_point> deadline);
   void Handle(const SDL_Event& event);
   void HandleKey(const SDL_KeyboardEvent& key);
   void HandleButton(const SDL_MouseButtonEvent& button);
-  // Presents when the picture, the pointer or the blink changed; returns when the next present
-  // may be made if it had to wait for that.
+  // Presents when the schedule says so; returns when to ask it again at the latest.
   std::optional<Clock::time_point> PresentIfChanged();
+  void Draw(bool blink_on);
 
   Clock::time_point start_;
   bool mouse_;
@@ -113,12 +108,7 @@ class SdlHost final : public Host {
   };
   Picture blink_on_picture_;
   Picture blink_off_picture_;
-  bool dirty_ = true;
-  uint64_t screen_version_ = 0;
-  uint64_t mouse_version_ = 0;
-  bool blinking_ = false;
-  bool blink_on_ = true;
-  Clock::time_point last_present_{};
+  PresentSchedule schedule_;
 };
 
 // Returns only once the tick count has moved on, as the headless host does, so that the game
@@ -151,7 +141,6 @@ void SdlHost::WaitForInput() {
   const auto earliest = [&](std::optional<Clock::time_point> when) {
     if (when && (!deadline || *when < *deadline)) deadline = when;
   };
-  earliest(NextBlink());
   if (const auto sleep = audio_.SleepTick()) earliest(TimeOfTick(*sleep));
   Sleep(deadline);
   PresentIfChanged();
@@ -173,7 +162,7 @@ void SdlHost::Handle(const SDL_Event& event) {
       throw ProgramEnd{0};
     case SDL_WINDOWEVENT:
       window_.Invalidate();
-      dirty_ = true;
+      schedule_.Invalidate();
       break;
     case SDL_KEYDOWN:
       HandleKey(event.key);
@@ -203,7 +192,7 @@ void SdlHost::HandleKey(const SDL_KeyboardEvent& key) {
   const Uint16 modifiers = key.keysym.mod;
   if (IsFullscreenToggle(keycode, modifiers)) {
     if (key.repeat == 0) window_.ToggleFullscreen();
-    dirty_ = true;
+    schedule_.Invalidate();
     return;
   }
   const std::optional<Key> typed = TranslateKey(keycode, key.keysym.scancode, modifiers);
@@ -227,53 +216,36 @@ void SdlHost::HandleButton(const SDL_MouseButtonEvent& button) {
   }
 }
 
-bool SdlHost::BlinkOn() const {
-  return kelvara::BlinkOn(std::chrono::duration<double>(Clock::now() - start_).count());
-}
-
-std::optional<Clock::time_point> SdlHost::NextBlink() const {
-  if (!blinking_) return std::nullopt;
-  const double seconds = std::chrono::duration<double>(Clock::now() - start_).count();
-  const double next = NextBlinkSeconds(seconds);
-  return start_ + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(next));
-}
-
 std::optional<Clock::time_point> SdlHost::PresentIfChanged() {
   if (machine_ == nullptr) return std::nullopt;
-  const Screen& screen = machine_->screen;
-  if (screen.Version() != screen_version_) {
-    screen_version_ = screen.Version();
-    blinking_ = HasBlinkingText(*machine_);
-    dirty_ = true;
-  }
-  if (machine_->mouse.Version() != mouse_version_) {
-    mouse_version_ = machine_->mouse.Version();
-    dirty_ = true;
-  }
-  const bool blink_on = !blinking_ || BlinkOn();
-  if (blink_on != blink_on_) {
-    blink_on_ = blink_on;
-    dirty_ = true;
-  }
-  if (!dirty_) return std::nullopt;
-  const Clock::time_point now = Clock::now();
-  if (now < last_present_ + kPresentInterval) return last_present_ + kPresentInterval;
-  // A blinking cursor alternates between two pictures: each is drawn once and kept until the
-  // screen or the pointer changes.
-  Picture& picture = blink_on_ ? blink_on_picture_ : blink_off_picture_;
-  if (!picture.drawn || picture.screen_version != screen_version_ ||
-      picture.mouse_version != mouse_version_) {
+  PresentInputs inputs;
+  inputs.now = std::chrono::duration<double>(Clock::now() - start_).count();
+  inputs.screen_version = machine_->screen.Version();
+  inputs.pointer_version = machine_->mouse.Version();
+  inputs.blinking = HasBlinkingText(*machine_);
+  const PresentDecision decision = schedule_.Decide(inputs);
+  if (decision.present) Draw(decision.blink_on);
+  if (!decision.next) return std::nullopt;
+  return start_ +
+         std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(*decision.next));
+}
+
+// A blinking cursor alternates between two pictures: each is drawn once and kept until the
+// screen or the pointer changes.
+void SdlHost::Draw(bool blink_on) {
+  Picture& picture = blink_on ? blink_on_picture_ : blink_off_picture_;
+  const uint64_t screen_version = machine_->screen.Version();
+  const uint64_t mouse_version = machine_->mouse.Version();
+  if (!picture.drawn || picture.screen_version != screen_version ||
+      picture.mouse_version != mouse_version) {
     PictureOptions options;
-    options.blink_on = blink_on_;
+    options.blink_on = blink_on;
     RenderPicture(*machine_, options, picture.pixels);
     picture.drawn = true;
-    picture.screen_version = screen_version_;
-    picture.mouse_version = mouse_version_;
+    picture.screen_version = screen_version;
+    picture.mouse_version = mouse_version;
   }
   window_.Present(picture.pixels);
-  last_present_ = now;
-  dirty_ = false;
-  return std::nullopt;
 }
 
 }  // namespace

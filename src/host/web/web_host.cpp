@@ -11,6 +11,7 @@
 #include "device/machine.h"
 #include "host/pc_keys.h"
 #include "host/picture.h"
+#include "host/present_schedule.h"
 #include "host/time_of_day.h"
 #include "host/view.h"
 #include "host/web/web_keys.h"
@@ -43,8 +44,6 @@ EM_JS(void, KelvaraPrint, (int row, int column, const char* text), {
 namespace kelvara {
 namespace {
 
-// Presents at most this often, as the window does.
-constexpr double kPresentIntervalMs = 16;
 constexpr double kMillisecondsPerTick = 1000.0 * kSecondsPerTick;
 // Until input: the page's script wakes the game when a key, a pointer move or a tap comes.
 constexpr double kUntilInput = -1;
@@ -87,14 +86,8 @@ class WebHost final : public Host {
     PresentIfChanged();
   }
   void WaitForInput() override {
-    double wake_ms = kUntilInput;
-    if (const std::optional<double> present = PresentIfChanged()) wake_ms = *present;
-    if (blinking_) {
-      const double seconds = (KelvaraNow() - start_ms_) / 1000;
-      const double blink_ms = start_ms_ + NextBlinkSeconds(seconds) * 1000;
-      wake_ms = wake_ms < 0 ? blink_ms : std::min(wake_ms, blink_ms);
-    }
-    KelvaraSleep(wake_ms < 0 ? kUntilInput : std::max(0.0, wake_ms - KelvaraNow()), 1);
+    const std::optional<double> wake_ms = PresentIfChanged();
+    KelvaraSleep(wake_ms ? std::max(0.0, *wake_ms - KelvaraNow()) : kUntilInput, 1);
     PresentIfChanged();
   }
 
@@ -142,34 +135,24 @@ class WebHost final : public Host {
     KelvaraSleep(std::max(0.0, wake_ms - KelvaraNow()), 0);
   }
 
-  // Presents when the picture, the pointer or the blink changed; returns when the next
-  // present may be made (in page milliseconds) if it had to wait for that.
+  // Presents when the schedule says so; returns when to ask it again at the latest (in page
+  // milliseconds).
   std::optional<double> PresentIfChanged() {
     if (machine_ == nullptr) return std::nullopt;
-    if (machine_->screen.Version() != screen_version_) {
-      screen_version_ = machine_->screen.Version();
-      blinking_ = HasBlinkingText(*machine_);
-      dirty_ = true;
+    PresentInputs inputs;
+    inputs.now = (KelvaraNow() - start_ms_) / 1000;
+    inputs.screen_version = machine_->screen.Version();
+    inputs.pointer_version = machine_->mouse.Version();
+    inputs.blinking = HasBlinkingText(*machine_);
+    const PresentDecision decision = schedule_.Decide(inputs);
+    if (decision.present) {
+      PictureOptions options;
+      options.blink_on = decision.blink_on;
+      RenderPicture(*machine_, options, picture_);
+      KelvaraPresent(picture_.data());
     }
-    if (machine_->mouse.Version() != mouse_version_) {
-      mouse_version_ = machine_->mouse.Version();
-      dirty_ = true;
-    }
-    const double now = KelvaraNow();
-    const bool blink_on = !blinking_ || BlinkOn((now - start_ms_) / 1000);
-    if (blink_on != blink_on_) {
-      blink_on_ = blink_on;
-      dirty_ = true;
-    }
-    if (!dirty_) return std::nullopt;
-    if (now < last_present_ms_ + kPresentIntervalMs) return last_present_ms_ + kPresentIntervalMs;
-    PictureOptions options;
-    options.blink_on = blink_on_;
-    picture_ = RenderPicture(*machine_, options);
-    KelvaraPresent(picture_.data());
-    last_present_ms_ = now;
-    dirty_ = false;
-    return std::nullopt;
+    if (!decision.next) return std::nullopt;
+    return start_ms_ + *decision.next * 1000;
   }
 
   bool mouse_;
@@ -179,12 +162,7 @@ class WebHost final : public Host {
   Machine* machine_ = nullptr;
   double start_ms_ = 0;
 
-  bool dirty_ = true;
-  uint64_t screen_version_ = 0;
-  uint64_t mouse_version_ = 0;
-  bool blinking_ = false;
-  bool blink_on_ = true;
-  double last_present_ms_ = -kPresentIntervalMs;
+  PresentSchedule schedule_;
   std::vector<uint32_t> picture_;
 };
 
