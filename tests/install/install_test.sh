@@ -119,6 +119,13 @@ case $what in
       text { sub(/^ /, ""); if ($0 == ".") $0 = ""; print }
       /^License: MIT$/ && ++seen == 2 { text = 1 }' "$copyright") ||
       fail "the copyright file's MIT text differs from LICENSE"
+    # The Debian changelog holds CHANGELOG.md's releases, newest first, the newest this one.
+    zcat "$share/doc/kelvara/changelog.gz" >"$work/changelog"
+    diff -u <(sed -n 's/^## \([0-9][0-9.]*\) - .*/\1/p' "$source/CHANGELOG.md") \
+      <(dpkg-parsechangelog -l "$work/changelog" --all --format rfc822 | sed -n 's/^Version: //p') ||
+      fail "the Debian changelog's releases are not CHANGELOG.md's"
+    [[ $(dpkg-parsechangelog -l "$work/changelog" -S Version) == "$version" ]] ||
+      fail "the Debian changelog's newest release is not $version"
     warnings=$(zcat "$share/man/man6/kelvara.6.gz" | groff -man -ww -z 2>&1)
     [[ -z $warnings ]] || fail "the manual page renders with warnings: $warnings"
     for size in 16 24 32 48 64 128 256; do
