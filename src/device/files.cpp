@@ -110,17 +110,28 @@ bool Sync(int file, FileFaults* faults) {
 // The errno of what just failed, never 0.
 int Failure() { return errno != 0 ? errno : EIO; }
 
-// Overwrites the file where it is. A regular file is cut to its new length only once the new
-// bytes are in, and flushed to the disk.
-int WriteInPlace(const std::filesystem::path& path, std::string_view bytes, bool regular,
-                 FileFaults* faults) {
+// Overwrites the file where it is. It is cut to its new length only once the new bytes are in,
+// and flushed to the disk. Not blocking, should a pipe have taken the file's place.
+int WriteInPlace(const std::filesystem::path& path, std::string_view bytes, FileFaults* faults) {
   const int file = open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (file < 0) return Failure();
-  bool written = WriteAll(file, bytes);
-  if (regular) {
-    written =
-        written && ftruncate(file, static_cast<off_t>(bytes.size())) == 0 && Sync(file, faults);
-  }
+  const bool written = WriteAll(file, bytes) &&
+                       ftruncate(file, static_cast<off_t>(bytes.size())) == 0 && Sync(file, faults);
+  const int error = written ? 0 : Failure();
+  if (close(file) != 0 && written) return Failure();
+  return error;
+}
+
+// Writes into a device or a pipe at the path, the way a shell's redirection does: the open
+// waits for a named pipe's reader, and each write for room in the pipe. The path is opened as
+// it is, so that a link the system makes up (/dev/stdout to a pipe) leads where it says.
+int WriteIntoOther(const std::filesystem::path& path, std::string_view bytes) {
+  int file = -1;
+  do {
+    file = open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+  } while (file < 0 && errno == EINTR);
+  if (file < 0) return Failure();
+  const bool written = WriteAll(file, bytes);
   const int error = written ? 0 : Failure();
   if (close(file) != 0 && written) return Failure();
   return error;
@@ -152,25 +163,24 @@ bool Files::FileExists(std::string_view name) const {
 // file's permissions.
 int WriteWholeFile(const std::filesystem::path& path, std::string_view bytes, OtherTargets others,
                    FileFaults* faults) {
-  const std::filesystem::path target = FollowLinks(path);
-  if (target.empty()) return ELOOP;
   struct stat old {};
-  const bool exists = stat(target.c_str(), &old) == 0;
+  const bool exists = stat(path.c_str(), &old) == 0;
   if (!exists && errno != ENOENT) return Failure();
   if (exists && S_ISDIR(old.st_mode)) return EISDIR;
   if (exists && !S_ISREG(old.st_mode)) {
-    return others == OtherTargets::kWriteInPlace ? WriteInPlace(target, bytes, false, faults)
-                                                 : EINVAL;
+    return others == OtherTargets::kWriteInPlace ? WriteIntoOther(path, bytes) : EINVAL;
   }
+  const std::filesystem::path target = FollowLinks(path);
+  if (target.empty()) return ELOOP;
   if (exists && !MayWrite(target, old)) return EACCES;
 
   std::string temporary;
   const int file = CreateTemporary(target, temporary);
-  if (file < 0) return exists ? WriteInPlace(target, bytes, true, faults) : Failure();
+  if (file < 0) return exists ? WriteInPlace(target, bytes, faults) : Failure();
   if (exists && fchmod(file, old.st_mode & 07777) != 0) {
     close(file);
     unlink(temporary.c_str());
-    return WriteInPlace(target, bytes, true, faults);
+    return WriteInPlace(target, bytes, faults);
   }
   bool written = WriteAll(file, bytes) && Sync(file, faults);
   int error = written ? 0 : Failure();
@@ -185,18 +195,19 @@ int WriteWholeFile(const std::filesystem::path& path, std::string_view bytes, Ot
 }
 
 int CanWriteWholeFile(const std::filesystem::path& path, OtherTargets others) {
+  struct stat status {};
+  const bool exists = stat(path.c_str(), &status) == 0;
+  if (!exists && errno != ENOENT) return Failure();
+  if (exists && S_ISDIR(status.st_mode)) return EISDIR;
+  if (exists && !S_ISREG(status.st_mode)) {
+    if (others == OtherTargets::kRefuse) return EINVAL;
+    return access(path.c_str(), W_OK) == 0 ? 0 : Failure();
+  }
   const std::filesystem::path target = FollowLinks(path);
   if (target.empty()) return ELOOP;
-  struct stat status {};
-  if (stat(target.c_str(), &status) != 0) {
-    if (errno != ENOENT) return Failure();
+  if (!exists) {
     const std::filesystem::path folder = target.parent_path();
     return access(folder.empty() ? "." : folder.c_str(), W_OK | X_OK) == 0 ? 0 : Failure();
-  }
-  if (S_ISDIR(status.st_mode)) return EISDIR;
-  if (!S_ISREG(status.st_mode)) {
-    if (others == OtherTargets::kRefuse) return EINVAL;
-    return access(target.c_str(), W_OK) == 0 ? 0 : Failure();
   }
   return MayWrite(target, status) ? 0 : EACCES;
 }

@@ -179,6 +179,49 @@ TEST_F(CommandLineTest, OutputsThatFailAreOneLineErrorsAndRemoveNothing) {
   EXPECT_TRUE(Slurp(Path("trace.txt")).ends_with(" exit 0\n"));
 }
 
+// Every file option writes into whatever is at its path as a shell's redirection would: the
+// whole output into a pipe or a named pipe whose reader comes late (waiting for it), into
+// /dev/stdout when that is a pipe, and into a device.
+TEST_F(CommandLineTest, EveryOutputGoesIntoAnyKindOfTarget) {
+  struct Target {
+    const char* name;
+    std::string command;  // runs the game with OUT for the option's file; the bytes end in got
+  };
+  const std::string game = std::string("timeout 20 ") + KELVARA_BINARY + " --headless ";
+  const std::string late_reader = "{ sleep 0.2; cat >got; }";
+  const Target targets[] = {
+      {"a file", game + "OUT got"},
+      {"/dev/stdout as a pipe, read late", game + "OUT /dev/stdout | " + late_reader},
+      {"a pipe on another descriptor", game + "OUT /dev/fd/3 3>&1 >/dev/null | " + late_reader},
+      {"a named pipe whose reader comes late",
+       "mkfifo fifo && { sleep 0.2; timeout 20 cat fifo >got; } & " + game + "OUT fifo; wait"},
+      {"a device", game + "OUT /dev/null && : >got"},
+  };
+  for (const char* option : {"--dump", "--screenshot", "--trace"}) {
+    std::string from_a_file;
+    for (const Target& target : targets) {
+      SCOPED_TRACE(std::string(option) + " into " + target.name);
+      std::filesystem::remove(Path("got"));
+      std::filesystem::remove(Path("fifo"));
+      std::string command = target.command;
+      command.replace(command.find("OUT"), 3, option);
+      const std::string shell =
+          "cd '" + dir_.path().string() + "' && (" + command + ") 2>stderr </dev/null";
+      const int raw = std::system(shell.c_str());
+      EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << Slurp(Path("stderr"));
+      EXPECT_EQ(Slurp(Path("stderr")), "");
+      const std::string got = Slurp(Path("got"));
+      if (from_a_file.empty()) {
+        from_a_file = got;
+        EXPECT_GT(got.size(), std::string_view(option) == "--dump" ? 127999u : 100u);
+      } else if (std::string_view(target.name) != "a device") {
+        EXPECT_TRUE(got == from_a_file)
+            << "got " << got.size() << " of " << from_a_file.size() << " bytes, or other bytes";
+      }
+    }
+  }
+}
+
 TEST_F(CommandLineTest, HelpListsEveryOptionOfBothHostsAndVersionTheVersion) {
   const Result help = Run("--help");
   EXPECT_EQ(help.status, 0);
