@@ -74,6 +74,10 @@ case $what in
     # takes exactly the first install's files and leaves the packager's tree whole.
     prefix=$(sed -n 's/^CMAKE_INSTALL_PREFIX:PATH=//p' "$build/CMakeCache.txt")
     machine=$work/machine$prefix
+    # The machine has an empty games/ already, as Debian's /usr/local has, and another
+    # program's menu entry.
+    mkdir -p "$machine/games" "$machine/share/applications"
+    touch "$machine/share/applications/other.desktop"
     DESTDIR=$work/machine cmake --install "$build" --strip >/dev/null
     DESTDIR=$work/stage cmake --install "$build" --strip --prefix /usr >/dev/null
     DESTDIR=$work/machine cmake -P "$build/uninstall.cmake" >"$work/removal.log" 2>&1 ||
@@ -81,8 +85,10 @@ case $what in
     diff -u <(expected_files | sed "s|^|$machine/|" | LC_ALL=C sort) \
       <(sed -n 's/^-- Removing: \(.*[^/]\)$/\1/p' "$work/removal.log" | LC_ALL=C sort) ||
       fail "the removal took other files than the install's"
-    [[ -z $(find "$work/machine" -type f -o -type l) ]] || fail "the removal left files"
-    [[ ! -e $machine/share/doc/kelvara ]] || fail "the removal left the game's doc folder"
+    # Of the folders the install made none is left; those that were there stay.
+    diff -u <(printf '%s\n' games share share/applications share/applications/other.desktop) \
+      <(cd "$machine" && find . -mindepth 1 | sed 's|^\./||' | LC_ALL=C sort) ||
+      fail "the removal left the machine otherwise than it was"
     diff -u <(expected_files | LC_ALL=C sort) <(files_under "$work/stage/usr") ||
       fail "the removal took files of the packager's tree"
     # Nothing is left to remove there, and it says so; the packager's tree goes the same way.
