@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <exception>
 #include <filesystem>
@@ -360,18 +361,22 @@ int RunWindow(const CommandLine& line) {
 #endif
 }
 
+// The help or the version on the standard output; as with other tools, a write that fails
+// (a full disk, /dev/full) is an error.
+int PrintOut(std::string_view text) {
+  errno = 0;
+  if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0) {
+    throw OutputError("-", errno != 0 ? errno : EIO);
+  }
+  return 0;
+}
+
 int Main(int argc, char** argv) {
   KeepStandardStreamsSafe();
   try {
     const CommandLine line = ParseCommandLine(argc, argv);
-    if (line.help) {
-      std::cout << kHelp;
-      return 0;
-    }
-    if (line.version) {
-      std::cout << "kelvara " << KELVARA_VERSION << '\n';
-      return 0;
-    }
+    if (line.help) return PrintOut(kHelp);
+    if (line.version) return PrintOut("kelvara " KELVARA_VERSION "\n");
     return line.headless ? RunHeadless(line) : RunWindow(line);
   } catch (const UsageError& error) {
     std::cerr << "kelvara: " << error.what() << '\n';

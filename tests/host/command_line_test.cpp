@@ -233,6 +233,16 @@ TEST_F(CommandLineTest, HelpListsEveryOptionOfBothHostsAndVersionTheVersion) {
   const Result version = Run("--version");
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.out, "kelvara 1.0.0\n");
+  // Either into a full disk is an error, as with other tools.
+  for (const char* option : {"--help", "--version"}) {
+    const std::string command = "cd '" + dir_.path().string() + "' && " + KELVARA_BINARY + " " +
+                                option + " >/dev/full 2>stderr";
+    const int raw = std::system(command.c_str());
+    EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 1) << option;
+    EXPECT_EQ(Slurp(Path("stderr")),
+              "kelvara: cannot write standard output: No space left on device\n")
+        << option;
+  }
 }
 
 TEST_F(CommandLineTest, AHeadlessRunWritesItsTraceDumpAndScreenshot) {
