@@ -61,10 +61,13 @@ bool Play(const Session& session, Tally& tally) {
   settings.mouse = session.mouse;
   settings.time = session.time;
   settings.at_input_wait = [&watch](Game& game) { watch.AtInputWait(game); };
+  settings.name = "soak session " + std::to_string(session.seed) +
+                  " (replay it: soak_tests --session " + std::to_string(session.seed) + ")";
   const test::FlowRun run = test::RunFlow(session.script, settings);
   const std::vector<std::string> events = run.Events();
 
   std::string fault = watch.Fault();
+  if (fault.empty() && run.status == test::kOverBudgetStatus) fault = run.trace.back();
   if (fault.empty()) fault = CheckEnding(run.status, events);
   if (fault.empty()) fault = CheckSavedGame(run.saved_game.empty() ? "" : run.saved_game[0]);
 

@@ -2,9 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <optional>
+#include <string>
+#include <thread>
+#include <utility>
 
 #include "device/machine.h"
 #include "host/headless/headless_host.h"
@@ -24,6 +32,92 @@ std::string FileBytes(const std::filesystem::path& path) {
   file.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   bytes.resize(static_cast<std::size_t>(file.gcount()));
   return bytes;
+}
+
+// The headless host, stopping a run that goes on past its budget.
+class BudgetedHost : public HeadlessHost {
+ public:
+  BudgetedHost(HeadlessOptions options, const FlowSettings& settings)
+      : HeadlessHost(std::move(options)),
+        tick_budget_(settings.tick_budget),
+        input_wait_budget_(settings.input_wait_budget) {}
+
+  void WaitForTick() override {
+    HeadlessHost::WaitForTick();
+    CheckTicks();
+  }
+  void WaitForTime(double tick_time) override {
+    HeadlessHost::WaitForTime(tick_time);
+    CheckTicks();
+  }
+  void WaitForInput() override {
+    if (++input_waits_ > input_wait_budget_) {
+      Over(std::to_string(input_wait_budget_) + " input waits");
+    }
+    HeadlessHost::WaitForInput();
+  }
+
+  // What the run went over, or empty.
+  [[nodiscard]] const std::string& Overrun() const { return overrun_; }
+
+ private:
+  void CheckTicks() {
+    if (TickCount() > tick_budget_) Over(std::to_string(tick_budget_) + " ticks");
+  }
+  [[noreturn]] void Over(std::string what) {
+    overrun_ = std::move(what);
+    throw ProgramEnd{kOverBudgetStatus};
+  }
+
+  uint32_t tick_budget_;
+  int64_t input_wait_budget_;
+  int64_t input_waits_ = 0;
+  std::string overrun_;
+};
+
+// Ends the test program when a run takes longer than its seconds: a loop that never waits
+// cannot be stopped from inside, and would otherwise hold the test until its timeout.
+class HangGuard {
+ public:
+  HangGuard(int seconds, std::string name) : name_(std::move(name)) {
+    if (name_.empty()) {
+      const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
+      name_ = test != nullptr ? std::string(test->test_suite_name()) + "." + test->name() : "a run";
+    }
+    guard_ = std::thread([this, seconds] {
+      std::unique_lock<std::mutex> lock(mutex_);
+      if (done_condition_.wait_for(lock, std::chrono::seconds(seconds), [this] { return done_; })) {
+        return;
+      }
+      std::fprintf(stderr, "%s: hung: the game was still running after %d seconds\n", name_.c_str(),
+                   seconds);
+      std::fflush(stderr);
+      std::_Exit(1);
+    });
+  }
+  ~HangGuard() {
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      done_ = true;
+    }
+    done_condition_.notify_one();
+    guard_.join();
+  }
+  HangGuard(const HangGuard&) = delete;
+  HangGuard& operator=(const HangGuard&) = delete;
+
+ private:
+  std::string name_;
+  std::mutex mutex_;
+  std::condition_variable done_condition_;
+  bool done_ = false;
+  std::thread guard_;
+};
+
+int HangSeconds(const FlowSettings& settings) {
+  const char* seconds = std::getenv("KELVARA_HANG_SECONDS");
+  const int from_environment = seconds != nullptr ? std::atoi(seconds) : 0;
+  return from_environment > 0 ? from_environment : settings.hang_seconds;
 }
 
 }  // namespace
@@ -50,8 +144,9 @@ FlowRun RunFlow(std::string_view script, const FlowSettings& settings) {
   if (directory.empty()) directory = temporary.emplace().path();
 
   {
+    const HangGuard guard(HangSeconds(settings), settings.name);
     EnterFolder working(directory);
-    HeadlessHost host(std::move(options));
+    BudgetedHost host(std::move(options), settings);
     Machine machine(host);
     Game game(machine);
     if (settings.at_input_wait) {
@@ -59,6 +154,10 @@ FlowRun RunFlow(std::string_view script, const FlowSettings& settings) {
     }
     run.status = RunProgram(game);
     run.trace = host.TakeTrace();
+    if (!host.Overrun().empty()) {
+      run.trace.push_back(std::to_string(host.TickCount()) + " over the budget of " +
+                          host.Overrun());
+    }
     const uint8_t* pixels = machine.screen.Pixels();
     run.final_attributes.assign(pixels, pixels + kScreenWidth * kScreenHeight);
   }

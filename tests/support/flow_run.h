@@ -24,7 +24,22 @@ struct FlowSettings {
   // Working directory of the run (where KELVAR.GM lives). Empty: a fresh temporary
   // directory, removed afterwards.
   std::filesystem::path directory;
+
+  // A hang costs seconds, not the test's whole timeout. A run that is still going after this
+  // many ticks or input waits ends there with kOverBudgetStatus and a last trace line saying
+  // so; the longest soak session takes about 230,000 ticks and 360,000 waits. A loop that
+  // never waits at all is caught by the seconds (KELVARA_HANG_SECONDS, where set, instead):
+  // the test program then ends at once, with the run's name and a failure. The longest soak
+  // session takes 2 seconds on a busy machine.
+  uint32_t tick_budget = 2'000'000;
+  int64_t input_wait_budget = 4'000'000;
+  int hang_seconds = 20;
+  // How a hung run is named: empty for the test that runs it.
+  std::string name;
 };
+
+// The status of a run that went over its budget of ticks or input waits.
+inline constexpr int kOverBudgetStatus = 98;
 
 // The trace (Traced::trace, with its queries) is the headless host's, e.g.
 // `120 print 2 40 "SOUND IS OFF"`.
