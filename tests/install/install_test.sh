@@ -294,6 +294,9 @@ CASES
     # Debian's are and stripped of its .comment notes too.
     lintian -I --pedantic "$deb" >"$work/lintian.log" 2>&1 || true
     tags=$(grep -v '^running with root' "$work/lintian.log" || true)
+    if [[ -n ${KELVARA_UNHARDENED:-} ]]; then
+      tags=$(grep -v -E ': hardening-no-(bindnow|fortify-functions|relro|pie)' <<<"$tags" || true)
+    fi
     [[ -z $tags ]] || fail "lintian -I --pedantic reports: $tags"
     install_tree
     diff -u <(files_under "$work/root") \
