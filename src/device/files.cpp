@@ -1,14 +1,18 @@
 #include "device/files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -65,31 +69,133 @@ std::filesystem::path FollowLinks(std::filesystem::path path) {
   return {};
 }
 
-// A name of its own beside the file, as mkstemp makes them, so that two copies of the game
-// saving into one folder at once never touch each other's file in flight.
-int CreateTemporary(const std::filesystem::path& path, std::string& temporary) {
+// The errno of what just failed, never 0.
+int Failure() { return errno != 0 ? errno : EIO; }
+
+constexpr std::string_view kLetters =
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+constexpr std::size_t kTemporaryLetters = 6;
+constexpr int kTries = 100;
+
+// A name of its own beside the file, as mkstemp makes them (the file's name, a dot and six
+// letters), so that two copies of the game saving into one folder at once never touch each
+// other's file in flight.
+std::string TemporaryName(const std::filesystem::path& path) {
   static uint64_t counter = 0;
-  constexpr std::string_view kLetters =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-  constexpr int kTries = 100;
-  for (int attempt = 0; attempt < kTries; ++attempt) {
-    timespec now{};
-    clock_gettime(CLOCK_REALTIME, &now);
-    // splitmix64 of the time, the process and a count, for six letters
-    uint64_t mix =
-        (static_cast<uint64_t>(now.tv_nsec) ^ (static_cast<uint64_t>(now.tv_sec) << 30)) +
-        (uint64_t{static_cast<uint32_t>(getpid())} << 40) + ++counter * 0x9e3779b97f4a7c15;
-    mix = (mix ^ (mix >> 30)) * 0xbf58476d1ce4e5b9;
-    mix = (mix ^ (mix >> 27)) * 0x94d049bb133111eb;
-    mix ^= mix >> 31;
-    temporary = path.string() + '.';
-    for (int letter = 0; letter < 6; ++letter, mix /= kLetters.size()) {
-      temporary += kLetters[mix % kLetters.size()];
-    }
-    const int file = open(temporary.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666);
-    if (file >= 0 || errno != EEXIST) return file;
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  // splitmix64 of the time, the process and a count, for six letters
+  uint64_t mix = (static_cast<uint64_t>(now.tv_nsec) ^ (static_cast<uint64_t>(now.tv_sec) << 30)) +
+                 (uint64_t{static_cast<uint32_t>(getpid())} << 40) + ++counter * 0x9e3779b97f4a7c15;
+  mix = (mix ^ (mix >> 30)) * 0xbf58476d1ce4e5b9;
+  mix = (mix ^ (mix >> 27)) * 0x94d049bb133111eb;
+  mix ^= mix >> 31;
+  std::string name = path.string() + '.';
+  for (std::size_t letter = 0; letter < kTemporaryLetters; ++letter, mix /= kLetters.size()) {
+    name += kLetters[mix % kLetters.size()];
   }
+  return name;
+}
+
+bool IsTemporaryName(std::string_view entry, std::string_view file_name) {
+  return entry.size() == file_name.size() + 1 + kTemporaryLetters &&
+         entry.substr(0, file_name.size()) == file_name && entry[file_name.size()] == '.' &&
+         entry.find_first_not_of(kLetters, file_name.size() + 1) == std::string_view::npos;
+}
+
+// Whether the name still leads to the open file.
+bool SameFile(int file, const std::string& name) {
+  struct stat opened {};
+  struct stat named {};
+  return fstat(file, &opened) == 0 && lstat(name.c_str(), &named) == 0 &&
+         opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
+}
+
+bool Lock(int file, int how) {
+  int result = 0;
+  do {
+    result = flock(file, how);
+  } while (result != 0 && errno == EINTR);
+  return result == 0;
+}
+
+// A copy of the game holds a lock (flock) on its temporary file from before the file has a
+// name until it has taken the saved game's, so one that nobody holds was left by a copy that
+// was killed while it saved, and is removed. Where the file system has no locks, none is.
+void RemoveLeftovers(const std::filesystem::path& target) {
+  const std::filesystem::path folder = target.parent_path();
+  DIR* directory = opendir(folder.empty() ? "." : folder.c_str());
+  if (directory == nullptr) return;
+  const std::string file_name = target.filename().string();
+  while (const dirent* entry = readdir(directory)) {
+    if (!IsTemporaryName(entry->d_name, file_name)) continue;
+    const std::string name = (folder / entry->d_name).string();
+    int file = open(name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (file < 0)
+      file = open(name.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (file < 0) continue;
+    struct stat status {};
+    if (fstat(file, &status) == 0 && S_ISREG(status.st_mode) && Lock(file, LOCK_EX | LOCK_NB) &&
+        SameFile(file, name)) {
+      unlink(name.c_str());
+    }
+    close(file);
+  }
+  closedir(directory);
+}
+
+// The file a save writes before it takes the target's name, locked (see RemoveLeftovers).
+// Unnamed (O_TMPFILE) where the file system allows, so that a save killed before it is done
+// leaves nothing behind; `name` is then empty. Otherwise named by TemporaryName.
+int CreateTemporary(const std::filesystem::path& target, std::string& name) {
+  name.clear();
+  const std::filesystem::path folder = target.parent_path();
+  int file = open(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+  if (file >= 0) {
+    Lock(file, LOCK_EX);
+    return file;
+  }
+  for (int attempt = 0; attempt < kTries; ++attempt) {
+    name = TemporaryName(target);
+    file = open(name.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666);
+    if (file < 0 && errno == EEXIST) continue;
+    if (file < 0) return -1;
+    // Another copy's clean-up may have taken the file between its open and its lock.
+    Lock(file, LOCK_EX);
+    if (SameFile(file, name)) return file;
+    close(file);
+  }
+  errno = EEXIST;
   return -1;
+}
+
+// Gives the unnamed file, written whole, a name: the target's when there is no file of that
+// name, so that nothing is ever left; otherwise a temporary one for the rename. Returns 0 and
+// the name, or the errno.
+int LinkIn(int file, const std::filesystem::path& target, bool target_is_free, std::string& name) {
+  const std::string self = "/proc/self/fd/" + std::to_string(file);
+  for (int attempt = 0; attempt < kTries; ++attempt) {
+    name = attempt == 0 && target_is_free ? target.string() : TemporaryName(target);
+    if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0 ||
+        (errno == ENOENT && linkat(file, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) == 0)) {
+      return 0;
+    }
+    if (errno != EEXIST) break;
+  }
+  name.clear();
+  return Failure();
+}
+
+// A save keeps the earlier file's owner and group where this user may give them (root may
+// always; another user only a group of their own), so that a save by root in a player's folder
+// does not take the player's game away from them.
+// True when it has them.
+bool KeepOwner(int file, const struct stat& old) {
+  struct stat now {};
+  if (fstat(file, &now) != 0) return false;
+  if (now.st_uid == old.st_uid && now.st_gid == old.st_gid) return true;
+  return fchown(file, old.st_uid, old.st_gid) == 0 ||
+         (fchown(file, static_cast<uid_t>(-1), old.st_gid) == 0 && now.st_uid == old.st_uid);
 }
 
 // A file the player may not write is not replaced. Write permission counts for everybody,
@@ -107,18 +213,61 @@ bool Sync(int file, FileFaults* faults) {
   return fsync(file) == 0;
 }
 
-// The errno of what just failed, never 0.
-int Failure() { return errno != 0 ? errno : EIO; }
+bool WriteAllAt(int file, std::string_view bytes, off_t at, std::size_t* written = nullptr) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t wrote =
+        pwrite(file, bytes.data() + done, bytes.size() - done, at + static_cast<off_t>(done));
+    if (wrote < 0 && errno == EINTR) continue;
+    if (wrote <= 0) break;
+    done += static_cast<std::size_t>(wrote);
+  }
+  if (written != nullptr) *written = done;
+  return done == bytes.size();
+}
 
-// Overwrites the file where it is. It is cut to its new length only once the new bytes are in,
-// and flushed to the disk. Not blocking, should a pipe have taken the file's place.
+// The whole of an open regular file, or none when it cannot be read.
+std::optional<std::string> ReadAll(int file) {
+  std::string bytes;
+  std::array<char, 4096> block{};
+  while (true) {
+    const ssize_t got = pread(file, block.data(), block.size(), static_cast<off_t>(bytes.size()));
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return std::nullopt;
+    if (got == 0) return bytes;
+    bytes.append(block.data(), static_cast<std::size_t>(got));
+  }
+}
+
+// Overwrites the file where it is, for a folder that takes no new file. It is cut to its new
+// length once the new bytes are in, and flushed to the disk. When any of that fails, the
+// earlier bytes, read first, are put back before the failure is told; a file that cannot be
+// read so is not written. Not blocking, should a pipe have taken the file's place.
 int WriteInPlace(const std::filesystem::path& path, std::string_view bytes, FileFaults* faults) {
-  const int file = open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  const int file = open(path.c_str(), O_RDWR | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (file < 0) return Failure();
-  const bool written = WriteAll(file, bytes) &&
-                       ftruncate(file, static_cast<off_t>(bytes.size())) == 0 && Sync(file, faults);
-  const int error = written ? 0 : Failure();
-  if (close(file) != 0 && written) return Failure();
+  const std::optional<std::string> earlier = ReadAll(file);
+  if (!earlier) {
+    const int error = Failure();
+    close(file);
+    return error;
+  }
+  std::size_t written = 0;
+  const bool saved = WriteAllAt(file, bytes, 0, &written) &&
+                     ftruncate(file, static_cast<off_t>(bytes.size())) == 0 && Sync(file, faults);
+  int error = saved ? 0 : Failure();
+  if (!saved) {
+    // Only what was changed is written back, so that a full disk takes it again.
+    const std::size_t changed = std::min(written, earlier->size());
+    struct stat now {};
+    WriteAllAt(file, std::string_view(*earlier).substr(0, changed), 0);
+    if (fstat(file, &now) == 0 && now.st_size < static_cast<off_t>(earlier->size())) {
+      WriteAllAt(file, std::string_view(*earlier).substr(static_cast<std::size_t>(now.st_size)),
+                 now.st_size);
+    }
+    if (ftruncate(file, static_cast<off_t>(earlier->size())) == 0) fsync(file);
+  }
+  if (close(file) != 0 && saved) error = Failure();
   return error;
 }
 
@@ -135,6 +284,35 @@ int WriteIntoOther(const std::filesystem::path& path, std::string_view bytes) {
   const int error = written ? 0 : Failure();
   if (close(file) != 0 && written) return Failure();
   return error;
+}
+
+// Writes the new file and puts it in the target's place (see WriteWholeFile); `old` is the
+// earlier file's status, or null when there is none.
+int Replace(const std::filesystem::path& target, std::string_view bytes, const struct stat* old,
+            FileFaults* faults) {
+  RemoveLeftovers(target);
+  std::string temporary;
+  const int file = CreateTemporary(target, temporary);
+  if (file < 0) return old != nullptr ? WriteInPlace(target, bytes, faults) : Failure();
+  if (old != nullptr) KeepOwner(file, *old);
+  if (old != nullptr && fchmod(file, old->st_mode & 07777) != 0) {
+    if (!temporary.empty()) unlink(temporary.c_str());
+    close(file);
+    return WriteInPlace(target, bytes, faults);
+  }
+  int error = WriteAll(file, bytes) && Sync(file, faults) ? 0 : Failure();
+  if (error == 0 && temporary.empty()) error = LinkIn(file, target, old == nullptr, temporary);
+  if (error == 0 && temporary != target.string() &&
+      std::rename(temporary.c_str(), target.c_str()) != 0) {
+    error = Failure();
+  }
+  if (error != 0 && !temporary.empty()) unlink(temporary.c_str());
+  // The lock is held until the file has its name. What it holds is on the disk already, so
+  // the close can say nothing more about the save.
+  close(file);
+  if (error != 0) return error;
+  SyncFolder(target.parent_path());
+  return 0;
 }
 
 }  // namespace
@@ -160,7 +338,7 @@ bool Files::FileExists(std::string_view name) const {
 
 // The new file is written whole and flushed beside the old one before it takes its name, so
 // neither a failure nor a power cut can leave a half-written file behind. It keeps the old
-// file's permissions.
+// file's permissions, and its owner and group where it may.
 int WriteWholeFile(const std::filesystem::path& path, std::string_view bytes, OtherTargets others,
                    FileFaults* faults) {
   struct stat old {};
@@ -174,24 +352,7 @@ int WriteWholeFile(const std::filesystem::path& path, std::string_view bytes, Ot
   if (target.empty()) return ELOOP;
   if (exists && !MayWrite(target, old)) return EACCES;
 
-  std::string temporary;
-  const int file = CreateTemporary(target, temporary);
-  if (file < 0) return exists ? WriteInPlace(target, bytes, faults) : Failure();
-  if (exists && fchmod(file, old.st_mode & 07777) != 0) {
-    close(file);
-    unlink(temporary.c_str());
-    return WriteInPlace(target, bytes, faults);
-  }
-  bool written = WriteAll(file, bytes) && Sync(file, faults);
-  int error = written ? 0 : Failure();
-  if (close(file) != 0 && written) error = Failure();
-  if (error == 0 && std::rename(temporary.c_str(), target.c_str()) != 0) error = Failure();
-  if (error != 0) {
-    unlink(temporary.c_str());
-    return error;
-  }
-  SyncFolder(target.parent_path());
-  return 0;
+  return Replace(target, bytes, exists ? &old : nullptr, faults);
 }
 
 int CanWriteWholeFile(const std::filesystem::path& path, OtherTargets others) {

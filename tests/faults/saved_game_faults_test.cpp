@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <linux/fs.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -322,6 +323,88 @@ TEST_F(SavedGameFaults, ASaveWhoseFlushFailsKeepsTheEarlierGame) {
   ExpectRefusedSaveKeepsEarlierGame(run);
   EXPECT_EQ(FileBytes(SavedGame()), earlier);
   EXPECT_EQ(Beside(), "");
+}
+
+// A folder that takes no new file, so the save overwrites the saved game in place: when the
+// flush or the write fails there, the earlier game is put back before the save is refused.
+TEST_F(SavedGameFaults, AFailedSaveInPlacePutsTheEarlierGameBack) {
+  struct FailingSync : FileFaults {
+    bool SyncFails() override { return true; }
+  } failing_sync;
+  const std::string move = FirstMove();
+  for (const bool full_disk : {false, true}) {
+    SCOPED_TRACE(full_disk ? "a full disk" : "a failing flush");
+    const std::string earlier = SaveEarlierGame();
+    const UnwritableDirectory read_only(Directory());
+    if (read_only.How().empty()) GTEST_SKIP() << "no way to make a directory read-only here";
+    std::optional<FullDisk> full;
+    if (full_disk) full.emplace();
+    if (full && !full->Works()) GTEST_SKIP() << "cannot limit the file size here";
+    const test::FlowRun run = Play(kToss + move + "key v\nkey y\nkey s\n", [&](Game& game) {
+      if (!full_disk) game.machine.files.SetFaults(&failing_sync);
+    });
+    full.reset();
+    ExpectRefusedSaveKeepsEarlierGame(run);
+    EXPECT_EQ(FileBytes(SavedGame()), earlier);
+    EXPECT_EQ(Beside(), "");
+  }
+}
+
+// A save killed on its way leaves nothing where the file system has unnamed files (O_TMPFILE);
+// elsewhere the next save removes what a killed one left, but never a file another copy of the
+// game is writing (it holds a lock on it).
+TEST_F(SavedGameFaults, ASaveKilledOnItsWayLeavesNothingBehindForLong) {
+  struct KilledInTheFlush : FileFaults {
+    bool SyncFails() override {
+      raise(SIGKILL);
+      return true;
+    }
+  } killed;
+  const std::string earlier = SaveEarlierGame();
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    Files files;
+    files.SetFolder(Directory());
+    files.SetFaults(&killed);
+    (void)files.ReplaceFile(kSavedGameName, "a save that never ends\r\n");
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  EXPECT_EQ(FileBytes(SavedGame()), earlier);
+  const int unnamed = open(Directory().c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+  if (unnamed >= 0) {
+    close(unnamed);
+    EXPECT_EQ(Beside(), "") << "O_TMPFILE works here";
+  }
+  // What an earlier copy left, and what a running one is writing.
+  const std::string left = std::string(kSavedGameName) + ".Left01";
+  const std::string running = std::string(kSavedGameName) + ".Runs02";
+  std::ofstream(Directory() / left) << "left";
+  const int held = open((Directory() / running).c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(flock(held, LOCK_EX), 0);
+  EXPECT_TRUE(Play(kToss + FirstMove() + "key v\nkey y\n").Has("GAME SAVED..."));
+  close(held);
+  EXPECT_EQ(Beside(), running + " ");
+}
+
+// Root saving in a player's folder: the saved game stays the player's, so that their next
+// save still goes through.
+TEST_F(SavedGameFaults, ASaveKeepsTheSavedGamesOwnerAndGroup) {
+  if (geteuid() != 0) GTEST_SKIP() << "only root may give a file to another user";
+  constexpr uid_t kPlayer = 4321;
+  constexpr gid_t kGroup = 4322;
+  const std::string earlier = SaveEarlierGame();
+  ASSERT_EQ(chown(SavedGame().c_str(), kPlayer, kGroup), 0);
+  EXPECT_TRUE(Play(kToss + FirstMove() + "key v\nkey y\n").Has("GAME SAVED..."));
+  EXPECT_NE(FileBytes(SavedGame()), earlier);
+  struct stat status {};
+  ASSERT_EQ(stat(SavedGame().c_str(), &status), 0);
+  EXPECT_EQ(status.st_uid, kPlayer);
+  EXPECT_EQ(status.st_gid, kGroup);
 }
 
 // A new saved game is the player's like any new file: read and written by all, less what the
