@@ -93,6 +93,29 @@ ViewRect AreaInOutput(ViewRect picture, ViewRect screen_area) {
   return {left, top, right - left, bottom - top};
 }
 
+std::optional<PresentPlan> PlanPresent(ViewSize output, bool redraw_all, ViewRect shown_rect,
+                                       const std::vector<uint32_t>& shown,
+                                       const std::vector<uint32_t>& picture) {
+  const ViewRect rect = PictureRect(output);
+  const bool whole = redraw_all || rect != shown_rect || shown.size() != picture.size();
+  if (!whole) {
+    const std::optional<ViewRect> changed = ChangedArea(shown, picture);
+    if (!changed) return std::nullopt;
+    return PresentPlan{*changed, AreaInOutput(rect, *changed), {}};
+  }
+  PresentPlan plan{{0, 0, kScreenWidth, kScreenHeight}, rect, {}};
+  const int right = rect.x + rect.width;
+  const int bottom = rect.y + rect.height;
+  const ViewRect bars[] = {{0, 0, output.width, rect.y},
+                           {0, bottom, output.width, output.height - bottom},
+                           {0, rect.y, rect.x, rect.height},
+                           {right, rect.y, output.width - right, rect.height}};
+  for (const ViewRect& bar : bars) {
+    if (bar.width > 0 && bar.height > 0) plan.bars.push_back(bar);
+  }
+  return plan;
+}
+
 ViewSize InitialWindowSize(ViewSize usable_desktop) {
   const int height_room = usable_desktop.height - kTitleBarAllowance;
   int unit = std::min(usable_desktop.width / 4, height_room / 3);

@@ -55,6 +55,22 @@ inline constexpr ViewSize kSmallestWindowSize = {640, 480};
 // margin of two output pixels for the smooth scale's blend across its edges, within the picture.
 [[nodiscard]] ViewRect AreaInOutput(ViewRect picture, ViewRect screen_area);
 
+// What one present draws. When the whole output is drawn again (after a resize, a switch to or
+// from full screen, a window that was exposed, a texture made afresh) the bars beside the
+// picture are filled black, for the output may hold anything there, old pixels of the picture
+// among them; otherwise only the changed part of the picture is drawn.
+struct PresentPlan {
+  ViewRect screen_area;        // screen pixels to scale again
+  ViewRect output_area;        // output pixels to copy the picture into (the rest is kept)
+  std::vector<ViewRect> bars;  // output pixels to fill black first
+};
+// None when nothing needs drawing. redraw_all: the output or the texture was lost; shown_rect
+// and shown: where the last picture stands in the output, and that picture.
+[[nodiscard]] std::optional<PresentPlan> PlanPresent(ViewSize output, bool redraw_all,
+                                                     ViewRect shown_rect,
+                                                     const std::vector<uint32_t>& shown,
+                                                     const std::vector<uint32_t>& picture);
+
 // The size a new window opens at: the largest 4:3 that fits the usable desktop with room for
 // a title bar, at most 1280 x 960 and at least 640 x 480.
 [[nodiscard]] ViewSize InitialWindowSize(ViewSize usable_desktop);

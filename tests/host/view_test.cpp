@@ -4,10 +4,16 @@
 
 #include <cstdint>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
 namespace kelvara {
+
+void PrintTo(const ViewRect& rect, std::ostream* out) {
+  *out << "{" << rect.x << ", " << rect.y << ", " << rect.width << ", " << rect.height << "}";
+}
+
 namespace {
 
 TEST(PictureRectTest, KeepsFourByThreeCentredInBlack) {
@@ -44,6 +50,48 @@ TEST(AreaInOutputTest, CoversTheScaledPixelsWithAMarginWithinThePicture) {
   // In a pillarboxed full screen, from the picture's own corner on.
   EXPECT_EQ(AreaInOutput({240, 0, 1440, 1080}, {0, 0, 640, 200}), (ViewRect{240, 0, 1440, 1080}));
   EXPECT_EQ(AreaInOutput({240, 0, 1440, 1080}, {639, 199, 1, 1}), (ViewRect{1675, 1072, 5, 8}));
+}
+
+// After a resize or a switch to or from full screen the output may hold old pixels of the
+// picture anywhere: the bars beside the new picture are filled black, and with the picture
+// they cover the whole output, once. A change of a few pixels draws only those again.
+TEST(PlanPresentTest, TheWholeOutputAfterAResizeOrASwitchOnlyTheChangeOtherwise) {
+  const std::vector<uint32_t> before(640 * 200, 0x0000AA);
+  std::vector<uint32_t> after = before;
+  after[9 * 640 + 25] = 0xAAAAAA;
+  const ViewRect window{0, 0, 1280, 960};
+  struct Case {
+    const char* name;
+    ViewSize output;
+    bool redraw_all;
+    std::vector<ViewRect> bars;
+  };
+  const Case kCases[] = {
+      {"a wider window", {1600, 960}, false, {{0, 0, 160, 960}, {1440, 0, 160, 960}}},
+      {"a taller window", {1280, 1000}, false, {{0, 0, 1280, 20}, {0, 980, 1280, 20}}},
+      {"full screen", {1920, 1080}, true, {{0, 0, 240, 1080}, {1680, 0, 240, 1080}}},
+      {"an odd size", {1001, 700}, false, {{0, 0, 34, 700}, {967, 0, 34, 700}}},
+      {"back to the window", {1280, 960}, true, {}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const std::optional<PresentPlan> plan =
+        PlanPresent(c.output, c.redraw_all, window, before, after);
+    ASSERT_TRUE(plan.has_value());
+    EXPECT_EQ(plan->screen_area, (ViewRect{0, 0, 640, 200}));
+    EXPECT_EQ(plan->output_area, PictureRect(c.output));
+    EXPECT_EQ(plan->bars, c.bars);
+    long covered = static_cast<long>(plan->output_area.width) * plan->output_area.height;
+    for (const ViewRect& bar : plan->bars) covered += static_cast<long>(bar.width) * bar.height;
+    EXPECT_EQ(covered, static_cast<long>(c.output.width) * c.output.height);
+  }
+
+  const std::optional<PresentPlan> blink = PlanPresent({1280, 960}, false, window, before, after);
+  ASSERT_TRUE(blink.has_value());
+  EXPECT_EQ(blink->screen_area, (ViewRect{25, 9, 1, 1}));
+  EXPECT_EQ(blink->output_area, AreaInOutput(window, {25, 9, 1, 1}));
+  EXPECT_TRUE(blink->bars.empty());
+  EXPECT_EQ(PlanPresent({1280, 960}, false, window, after, after), std::nullopt);
 }
 
 TEST(InitialWindowSizeTest, LargestFourByThreeThatFitsUpTo1280By960) {

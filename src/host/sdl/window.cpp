@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -143,27 +144,25 @@ void Window::PreScale(const std::vector<uint32_t>& picture, ViewRect area) {
 }
 
 void Window::Present(const std::vector<uint32_t>& picture) {
-  const ViewRect rect = PictureRect(OutputSize(renderer_));
-  const bool new_texture = FitTexture(PreScaledSize(rect));
-  const bool whole =
-      stale_ || new_texture || rect != shown_rect_ || shown_.size() != picture.size();
-  const std::optional<ViewRect> area =
-      whole ? ViewRect{0, 0, kScreenWidth, kScreenHeight} : ChangedArea(shown_, picture);
-  if (!area) return;
-  PreScale(picture, *area);
-  const SDL_Rect target{rect.x, rect.y, rect.width, rect.height};
-  if (whole) {
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-    SDL_RenderClear(renderer_);
-    SDL_RenderCopy(renderer_, texture_, nullptr, &target);
-  } else {
-    // The rest of the window still shows the picture before: only the changed part is scaled.
-    const ViewRect changed = AreaInOutput(rect, *area);
-    const SDL_Rect clip{changed.x, changed.y, changed.width, changed.height};
-    SDL_RenderSetClipRect(renderer_, &clip);
-    SDL_RenderCopy(renderer_, texture_, nullptr, &target);
-    SDL_RenderSetClipRect(renderer_, nullptr);
+  const ViewSize output = OutputSize(renderer_);
+  const bool new_texture = FitTexture(PreScaledSize(PictureRect(output)));
+  const std::optional<PresentPlan> plan =
+      PlanPresent(output, stale_ || new_texture, shown_rect_, shown_, picture);
+  if (!plan) return;
+  PreScale(picture, plan->screen_area);
+  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+  for (const ViewRect& bar : plan->bars) {
+    const SDL_Rect fill{bar.x, bar.y, bar.width, bar.height};
+    SDL_RenderFillRect(renderer_, &fill);
   }
+  // Only the planned part is copied: the rest of the picture shows what it showed before.
+  const ViewRect rect = PictureRect(output);
+  const SDL_Rect target{rect.x, rect.y, rect.width, rect.height};
+  const SDL_Rect clip{plan->output_area.x, plan->output_area.y, plan->output_area.width,
+                      plan->output_area.height};
+  SDL_RenderSetClipRect(renderer_, &clip);
+  SDL_RenderCopy(renderer_, texture_, nullptr, &target);
+  SDL_RenderSetClipRect(renderer_, nullptr);
   SDL_RenderPresent(renderer_);
   shown_ = picture;
   shown_rect_ = rect;
