@@ -4,6 +4,7 @@
 // more than the window's logical points.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -45,11 +46,14 @@ inline constexpr ViewSize kSmallestWindowSize = {640, 480};
 // black border give the nearest pixel of the edge.
 [[nodiscard]] ScreenPixel WindowPointToPixel(int x, int y, ViewSize window, ViewSize output);
 
-// The smallest rectangle of screen pixels in which two pictures (640 x 200 pixels each)
-// differ, or none when they are the same: a blinking cursor needs no more than its cell
-// drawn again.
-[[nodiscard]] std::optional<ViewRect> ChangedArea(const std::vector<uint32_t>& before,
-                                                  const std::vector<uint32_t>& after);
+// The rectangles of screen pixels in which two pictures (640 x 200 pixels each) differ, none
+// when they are the same: a flipped cell, the pointer where it was and where it is, and the
+// score each need no more than their own pixels drawn again. Changed 8 x 8 blocks next to each
+// other in a row, and rows of blocks with the same span, form one rectangle, cut down to the
+// pixels that changed in it; more than kMostChangedAreas become one around them all.
+inline constexpr std::size_t kMostChangedAreas = 32;
+[[nodiscard]] std::vector<ViewRect> ChangedAreas(const std::vector<uint32_t>& before,
+                                                 const std::vector<uint32_t>& after);
 
 // The output pixels that show a rectangle of screen pixels of the picture at picture, with a
 // margin of two output pixels for the smooth scale's blend across its edges, within the picture.
@@ -58,11 +62,15 @@ inline constexpr ViewSize kSmallestWindowSize = {640, 480};
 // What one present draws. When the whole output is drawn again (after a resize, a switch to or
 // from full screen, a window that was exposed, a texture made afresh) the bars beside the
 // picture are filled black, for the output may hold anything there, old pixels of the picture
-// among them; otherwise only the changed part of the picture is drawn.
+// among them; otherwise only the changed parts of the picture are drawn (ChangedAreas).
 struct PresentPlan {
-  ViewRect screen_area;        // screen pixels to scale again
-  ViewRect output_area;        // output pixels to copy the picture into (the rest is kept)
+  // The rectangles of screen pixels to scale again, and for each the output pixels to copy
+  // the picture into (the rest is kept).
+  std::vector<ViewRect> screen_areas;
+  std::vector<ViewRect> output_areas;
   std::vector<ViewRect> bars;  // output pixels to fill black first
+  // The whole output goes to the display; otherwise only the output areas do.
+  bool whole = false;
 };
 // None when nothing needs drawing. redraw_all: the output or the texture was lost; shown_rect
 // and shown: where the last picture stands in the output, and that picture.

@@ -31,17 +31,46 @@ TEST(PreScaledSizeTest, LargestWholeFactorPerAxisThatFits) {
   EXPECT_EQ(PreScaledSize({0, 0, 320, 240}), (ViewSize{640, 200}));
 }
 
-TEST(ChangedAreaTest, TheSmallestRectangleAroundEveryChangedPixel) {
+TEST(ChangedAreasTest, EachChangeInARectangleOfItsOwnCutDownToItsPixels) {
   const std::vector<uint32_t> before(640 * 200, 0x0000AA);
-  EXPECT_EQ(ChangedArea(before, before), std::nullopt);
+  EXPECT_TRUE(ChangedAreas(before, before).empty());
   std::vector<uint32_t> after = before;
   after[9 * 640 + 25] = 0xAAAAAA;  // the boss screen's cursor, one pixel of it
-  EXPECT_EQ(ChangedArea(before, after), (ViewRect{25, 9, 1, 1}));
+  EXPECT_EQ(ChangedAreas(before, after), (std::vector<ViewRect>{{25, 9, 1, 1}}));
   after[15 * 640 + 30] = 0xAAAAAA;
   after[12 * 640 + 24] = 0xAAAAAA;
-  EXPECT_EQ(ChangedArea(before, after), (ViewRect{24, 9, 7, 7}));
-  after[0] = after[640 * 200 - 1] = 0;
-  EXPECT_EQ(ChangedArea(before, after), (ViewRect{0, 0, 640, 200}));
+  EXPECT_EQ(ChangedAreas(before, after), (std::vector<ViewRect>{{24, 9, 7, 7}}));
+  // Far apart: a cell at the bottom right and the score at the top left, each apart.
+  after[199 * 640 + 639] = 0;
+  after[0] = 0;
+  EXPECT_EQ(ChangedAreas(before, after),
+            (std::vector<ViewRect>{{0, 0, 1, 1}, {24, 9, 7, 7}, {639, 199, 1, 1}}));
+}
+
+TEST(ChangedAreasTest, NeighbouringBlocksJoinAcrossARowAndDownAColumnOfTheSameSpan) {
+  const std::vector<uint32_t> before(640 * 200, 0);
+  std::vector<uint32_t> after = before;
+  const auto paint = [&](int x, int y, int width, int height) {
+    for (int row = y; row < y + height; ++row) {
+      std::fill_n(after.begin() + row * 640 + x, width, 0xFFFFFF);
+    }
+  };
+  paint(100, 50, 20, 30);  // blocks 12..14 across, rows 6..9 down: one rectangle
+  paint(300, 40, 4, 4);    // a block of its own beside it
+  paint(0, 80, 640, 1);    // a whole line below, in the next rows of blocks
+  EXPECT_EQ(ChangedAreas(before, after),
+            (std::vector<ViewRect>{{300, 40, 4, 4}, {100, 50, 20, 30}, {0, 80, 640, 1}}));
+}
+
+TEST(ChangedAreasTest, TooManyBecomeOneAroundThemAll) {
+  const std::vector<uint32_t> before(640 * 200, 0);
+  std::vector<uint32_t> after = before;
+  // Every other block of the first two rows of blocks: 80 rectangles.
+  for (int x = 0; x < 640; x += 16) {
+    after[x + 3] = 1;
+    after[9 * 640 + x + 5] = 1;
+  }
+  EXPECT_EQ(ChangedAreas(before, after), (std::vector<ViewRect>{{3, 0, 627, 10}}));
 }
 
 TEST(AreaInOutputTest, CoversTheScaledPixelsWithAMarginWithinThePicture) {
@@ -78,19 +107,28 @@ TEST(PlanPresentTest, TheWholeOutputAfterAResizeOrASwitchOnlyTheChangeOtherwise)
     const std::optional<PresentPlan> plan =
         PlanPresent(c.output, c.redraw_all, window, before, after);
     ASSERT_TRUE(plan.has_value());
-    EXPECT_EQ(plan->screen_area, (ViewRect{0, 0, 640, 200}));
-    EXPECT_EQ(plan->output_area, PictureRect(c.output));
+    EXPECT_EQ(plan->screen_areas, (std::vector<ViewRect>{{0, 0, 640, 200}}));
+    EXPECT_EQ(plan->output_areas, (std::vector<ViewRect>{PictureRect(c.output)}));
     EXPECT_EQ(plan->bars, c.bars);
-    long covered = static_cast<long>(plan->output_area.width) * plan->output_area.height;
+    EXPECT_TRUE(plan->whole);
+    const ViewRect picture = plan->output_areas.front();
+    long covered = static_cast<long>(picture.width) * picture.height;
     for (const ViewRect& bar : plan->bars) covered += static_cast<long>(bar.width) * bar.height;
     EXPECT_EQ(covered, static_cast<long>(c.output.width) * c.output.height);
   }
 
   const std::optional<PresentPlan> blink = PlanPresent({1280, 960}, false, window, before, after);
   ASSERT_TRUE(blink.has_value());
-  EXPECT_EQ(blink->screen_area, (ViewRect{25, 9, 1, 1}));
-  EXPECT_EQ(blink->output_area, AreaInOutput(window, {25, 9, 1, 1}));
+  EXPECT_EQ(blink->screen_areas, (std::vector<ViewRect>{{25, 9, 1, 1}}));
+  EXPECT_EQ(blink->output_areas, (std::vector<ViewRect>{AreaInOutput(window, {25, 9, 1, 1})}));
   EXPECT_TRUE(blink->bars.empty());
+  EXPECT_FALSE(blink->whole);
+  // A change far from it is drawn, and goes to the display, as a rectangle of its own.
+  after[199 * 640 + 639] = 0;
+  const std::optional<PresentPlan> two = PlanPresent({1280, 960}, false, window, before, after);
+  ASSERT_TRUE(two.has_value());
+  EXPECT_EQ(two->output_areas, (std::vector<ViewRect>{AreaInOutput(window, {25, 9, 1, 1}),
+                                                      AreaInOutput(window, {639, 199, 1, 1})}));
   EXPECT_EQ(PlanPresent({1280, 960}, false, window, after, after), std::nullopt);
 }
 

@@ -149,21 +149,31 @@ void Window::Present(const std::vector<uint32_t>& picture) {
   const std::optional<PresentPlan> plan =
       PlanPresent(output, stale_ || new_texture, shown_rect_, shown_, picture);
   if (!plan) return;
-  PreScale(picture, plan->screen_area);
+  for (const ViewRect& area : plan->screen_areas) PreScale(picture, area);
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
   for (const ViewRect& bar : plan->bars) {
     const SDL_Rect fill{bar.x, bar.y, bar.width, bar.height};
     SDL_RenderFillRect(renderer_, &fill);
   }
-  // Only the planned part is copied: the rest of the picture shows what it showed before.
+  // Only the planned parts are copied: the rest of the picture shows what it showed before.
   const ViewRect rect = PictureRect(output);
   const SDL_Rect target{rect.x, rect.y, rect.width, rect.height};
-  const SDL_Rect clip{plan->output_area.x, plan->output_area.y, plan->output_area.width,
-                      plan->output_area.height};
-  SDL_RenderSetClipRect(renderer_, &clip);
-  SDL_RenderCopy(renderer_, texture_, nullptr, &target);
+  std::vector<SDL_Rect> changed;
+  changed.reserve(plan->output_areas.size());
+  for (const ViewRect& area : plan->output_areas) {
+    changed.push_back({area.x, area.y, area.width, area.height});
+    SDL_RenderSetClipRect(renderer_, &changed.back());
+    SDL_RenderCopy(renderer_, texture_, nullptr, &target);
+  }
   SDL_RenderSetClipRect(renderer_, nullptr);
-  SDL_RenderPresent(renderer_);
+  if (plan->whole) {
+    SDL_RenderPresent(renderer_);
+  } else {
+    // The software renderer draws into the window's surface: once its drawing is done, the
+    // changed parts of the surface are all the display needs.
+    SDL_RenderFlush(renderer_);
+    SDL_UpdateWindowSurfaceRects(window_, changed.data(), static_cast<int>(changed.size()));
+  }
   shown_ = picture;
   shown_rect_ = rect;
   stale_ = false;
