@@ -13,9 +13,6 @@ namespace kelvara {
 
 namespace {
 
-// Anything larger is not a file the game wrote, and is not read any further.
-constexpr std::size_t kMaxSavedGameBytes = 64 * 1024;
-
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 // One line of the file: its characters up to CR LF or LF, and whether a line end closed it.
@@ -62,7 +59,7 @@ State Complain(Game& game, std::string_view message, int question_width) {
   return State::kPlayerTurn;
 }
 
-State NoGameSaved(Game& game) { return Complain(game, "NO GAME SAVED ON DISK", 40); }
+State NoGameSaved(Game& game) { return Complain(game, kNoGameSavedText, 40); }
 
 void RecountScore(Game& game) {
   const PieceCount count = CountPieces(game.board);
@@ -212,7 +209,7 @@ std::optional<State> LoadGame(Game& game) {
   if (!read.opened) return NoGameSaved(game);
   std::optional<SavedGame> saved;
   if (read.bytes) saved = ParseSavedGame(*read.bytes);
-  if (!saved) return Complain(game, "SAVED GAME IS DAMAGED", 40);
+  if (!saved) return Complain(game, kSavedGameDamagedText, 40);
 
   game.MouseHideIfPresent();
   DrawEmptyCells(game.board);

@@ -2,6 +2,7 @@
 // CR LF line ends, 373 bytes as the game writes it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -13,6 +14,11 @@
 namespace kelvara {
 
 inline constexpr std::string_view kSavedGameName = "KELVAR.GM";
+// Anything larger is not a file the game wrote, and is not read any further.
+inline constexpr std::size_t kMaxSavedGameBytes = 64 * 1024;
+// What the game says when there is no saved game, or when the one there is not its own.
+inline constexpr std::string_view kNoGameSavedText = "NO GAME SAVED ON DISK";
+inline constexpr std::string_view kSavedGameDamagedText = "SAVED GAME IS DAMAGED";
 
 // The file's bytes for a snapshot and a layout number.
 [[nodiscard]] std::string FormatSavedGame(const BoardSnapshot& snapshot, int16_t board_number);

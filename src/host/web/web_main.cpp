@@ -5,11 +5,14 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <optional>
 #include <string_view>
 
 #include "commands/saved_game.h"
+#include "device/host.h"
 #include "device/machine.h"
+#include "device/screen.h"
 #include "game/game.h"
 #include "host/time_of_day.h"
 #include "host/tone_synth.h"
@@ -27,7 +30,7 @@ EM_JS(int, KelvaraPersist, (), {
 namespace kelvara {
 namespace {
 
-// Where the page mounts the browser's storage (page/kelvara-page.js).
+// Where the page mounts the browser's storage.
 constexpr const char* kSaveFolder = "/kelvara";
 
 WebHostOptions Options(int argc, char** argv) {
@@ -72,6 +75,26 @@ extern "C" EMSCRIPTEN_KEEPALIVE int KelvaraCheckSavedGame(const char* bytes, int
                  .has_value()
              ? 1
              : 0;
+}
+
+// What the page's script needs to know of the game, as JSON: the saved game's folder and
+// name, how much of a chosen file the game's reader looks at (one byte more than it takes,
+// to see a larger one), what the game says without a saved game or with a damaged one, the tick's
+// length, and the sizes of the screen and of its text. The page asks before the game starts.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* KelvaraPageFacts() {
+  static char facts[512];
+  using namespace kelvara;
+  std::snprintf(facts, sizeof facts,
+                R"({"saveFolder":"%s","savedGame":"%.*s","savedGameReadBytes":%zu,)"
+                R"("noGameSaved":"%.*s","savedGameDamaged":"%.*s","msPerTick":%.17g,)"
+                R"("width":%d,"height":%d,)"
+                R"("textRows":%d,"textColumns":%d})",
+                kSaveFolder, static_cast<int>(kSavedGameName.size()), kSavedGameName.data(),
+                kMaxSavedGameBytes + 1, static_cast<int>(kNoGameSavedText.size()),
+                kNoGameSavedText.data(), static_cast<int>(kSavedGameDamagedText.size()),
+                kSavedGameDamagedText.data(), 1000 * kSecondsPerTick, kScreenWidth, kScreenHeight,
+                kTextRows, kTextColumns);
+  return facts;
 }
 
 int main(int argc, char** argv) {

@@ -6,13 +6,9 @@
 'use strict';
 
 (function () {
-  const SAVE_FOLDER = '/kelvara';
-  const SAVED_GAME = SAVE_FOLDER + '/KELVAR.GM';
-  const MS_PER_TICK = (1000 * 65536) / 1193182;
-  const WIDTH = 640;
-  const HEIGHT = 200;
-  // The largest file the game's reader looks at, and one byte more to see a larger one.
-  const MAX_SAVED_GAME_BYTES = 64 * 1024 + 1;
+  // What the game tells of itself before it starts (KelvaraPageFacts): the saved game's folder
+  // and name, the tick's length, the sizes of the screen and of its text, and more.
+  let facts = null;
   // A tone rises and falls this fast, so that it starts and stops without a click.
   const EDGE_SECONDS = 0.0005;
   // After this long without a tone the audio output is let go, so that a waiting game costs
@@ -45,10 +41,8 @@
   // ---- The picture -------------------------------------------------------------------------
 
   const picture = document.createElement('canvas');
-  picture.width = WIDTH;
-  picture.height = HEIGHT;
   const pictureContext = picture.getContext('2d');
-  const image = pictureContext.createImageData(WIDTH, HEIGHT);
+  let image = null;
   const preScaled = document.createElement('canvas');
   const preScaledContext = preScaled.getContext('2d');
   const screenContext = canvas.getContext('2d', { alpha: false });
@@ -86,8 +80,14 @@
     window.requestAnimationFrame(draw);
   }
 
+  function makePicture() {
+    picture.width = facts.width;
+    picture.height = facts.height;
+    image = pictureContext.createImageData(facts.width, facts.height);
+  }
+
   function present(pixels) {
-    const rgb = Module.HEAPU32.subarray(pixels >> 2, (pixels >> 2) + WIDTH * HEIGHT);
+    const rgb = Module.HEAPU32.subarray(pixels >> 2, (pixels >> 2) + facts.width * facts.height);
     const rgba = image.data;
     let blank = true;
     for (let i = 0, j = 0; i < rgb.length; ++i, j += 4) {
@@ -181,8 +181,8 @@
   }
 
   function playNote(entry) {
-    const startMs = clockStartMs + entry.start * MS_PER_TICK;
-    const endMs = clockStartMs + entry.soundEnd * MS_PER_TICK;
+    const startMs = clockStartMs + entry.start * facts.msPerTick;
+    const endMs = clockStartMs + entry.soundEnd * facts.msPerTick;
     let from = audioTime(startMs);
     const to = audioTime(endMs);
     if (to <= audio.currentTime || entry.hz <= 0) return;
@@ -228,9 +228,9 @@
     schedule.push(entry);
     if (schedule.length > SCHEDULE_KEPT) schedule.splice(0, schedule.length - SCHEDULE_KEPT);
     const now = performance.now();
-    soundEndMs = Math.max(soundEndMs, clockStartMs + soundEnd * MS_PER_TICK);
+    soundEndMs = Math.max(soundEndMs, clockStartMs + soundEnd * facts.msPerTick);
     // Before the first key or click, the notes whose time has gone by are not kept.
-    waiting = waiting.filter((early) => clockStartMs + early.soundEnd * MS_PER_TICK > now);
+    waiting = waiting.filter((early) => clockStartMs + early.soundEnd * facts.msPerTick > now);
     waiting.push(entry);
     if (!audio) return;
     if (audio.state === 'running') {
@@ -242,12 +242,10 @@
 
   // ---- Texts for screen readers ------------------------------------------------------------
 
-  // The 80 x 25 text cells as the game printed them. A little after the last print, each row
+  // The text cells as the game printed them. A little after the last print, each row
   // that changed is read out: its pieces of text (runs apart by six spaces or more) that
   // were not there before, so the score, a question and a banner are each said once, whole,
   // even where the game types them letter by letter.
-  const TEXT_ROWS = 25;
-  const TEXT_COLUMNS = 80;
   const SAY_AFTER_MS = 300;
   const SAID_LINES = 12;
   let cells = [];
@@ -256,11 +254,10 @@
   let sayTimer = null;
 
   function clearText() {
-    cells = Array.from({ length: TEXT_ROWS }, () => new Array(TEXT_COLUMNS).fill(' '));
-    heard = Array.from({ length: TEXT_ROWS }, () => new Set());
+    cells = Array.from({ length: facts.textRows }, () => new Array(facts.textColumns).fill(' '));
+    heard = Array.from({ length: facts.textRows }, () => new Set());
     changed = new Set();
   }
-  clearText();
 
   function pieces(row) {
     return cells[row]
@@ -287,8 +284,8 @@
   }
 
   function print(row, column, text) {
-    if (row < 1 || row > TEXT_ROWS) return;
-    for (let i = 0; i < text.length && column + i <= TEXT_COLUMNS; ++i) {
+    if (row < 1 || row > facts.textRows) return;
+    for (let i = 0; i < text.length && column + i <= facts.textColumns; ++i) {
       if (column + i >= 1) cells[row - 1][column + i - 1] = text[i];
     }
     changed.add(row - 1);
@@ -323,10 +320,14 @@
     });
   }
 
+  function savedGamePath() {
+    return facts.saveFolder + '/' + facts.savedGame;
+  }
+
   function mountStorage() {
-    FS.mkdir(SAVE_FOLDER);
+    FS.mkdir(facts.saveFolder);
     try {
-      FS.mount(IDBFS, {}, SAVE_FOLDER);
+      FS.mount(IDBFS, {}, facts.saveFolder);
     } catch {
       storage = false;
       return;
@@ -341,17 +342,19 @@
     });
   }
 
+  // The saved game's buttons do nothing until the game has started.
   function download() {
+    if (!facts) return;
     let bytes;
     try {
-      bytes = FS.readFile(SAVED_GAME);
+      bytes = FS.readFile(savedGamePath());
     } catch {
-      say('NO GAME SAVED ON DISK');
+      say(facts.noGameSaved);
       return;
     }
     const link = document.createElement('a');
     link.href = URL.createObjectURL(new Blob([bytes], { type: 'application/octet-stream' }));
-    link.download = 'KELVAR.GM';
+    link.download = facts.savedGame;
     document.body.appendChild(link);
     link.click();
     link.remove();
@@ -360,17 +363,18 @@
 
   // The chosen file goes in the saved game's place only when the game's own reader takes it.
   async function upload(file) {
-    const bytes = new Uint8Array(await file.slice(0, MAX_SAVED_GAME_BYTES).arrayBuffer());
+    if (!facts) return;
+    const bytes = new Uint8Array(await file.slice(0, facts.savedGameReadBytes).arrayBuffer());
     const at = Module._malloc(Math.max(1, bytes.length));
     Module.HEAPU8.set(bytes, at);
     const good = Module._KelvaraCheckSavedGame(at, bytes.length) === 1;
     Module._free(at);
     if (!good) {
-      say('SAVED GAME IS DAMAGED');
+      say(facts.savedGameDamaged);
       return;
     }
     await persisting;
-    FS.writeFile(SAVED_GAME, bytes);
+    FS.writeFile(savedGamePath(), bytes);
     if (!storage) {
       say('Saved game loaded for this visit only: press L in the game to play it.');
       return;
@@ -484,7 +488,7 @@
     thenPlay((event) => {
       const file = event.target.files[0];
       event.target.value = '';
-      if (file) upload(file).catch(() => say('SAVED GAME IS DAMAGED'));
+      if (file) upload(file).catch(() => say(facts.savedGameDamaged));
     }),
   );
   // The letters the game asks for, as buttons for a screen without a keyboard.
@@ -524,7 +528,7 @@
     // True once the game waits for the player and its picture is on the canvas.
     settled: () => kelvara.waitingForInput && !frameRequested && presented,
     ended: null,
-    tickMs: (tick) => clockStartMs + tick * MS_PER_TICK,
+    tickMs: (tick) => clockStartMs + tick * facts.msPerTick,
     audioTime: (pageMs) => (audio ? audioTime(pageMs) : null),
     speakerLevel: () => speakerLevel,
     audioState: () => (audio ? audio.state : 'none'),
@@ -534,10 +538,19 @@
     audioParts: () => (audio ? [AUDIO_LEAD_SECONDS, audio.baseLatency, audio.outputLatency] : null),
   };
 
+  // Before the game's main: what it tells of itself, then the picture, the text and the
+  // storage made to fit.
+  function start() {
+    facts = JSON.parse(Module.UTF8ToString(Module._KelvaraPageFacts()));
+    makePicture();
+    clearText();
+    mountStorage();
+  }
+
   window.Module = {
     arguments: args,
     kelvara,
-    preRun: [mountStorage],
+    preRun: [start],
     print: (text) => console.log(text),
     printErr: (text) => console.error(text),
   };
