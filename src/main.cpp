@@ -64,7 +64,8 @@ Both:
 
 Window:
   --volume 0..100       loudness of the tones (default 68; 0 is silent, 100 the loudest)
-  --record FILE         write what is typed and clicked as a headless script
+  --record FILE         write a recording: every key and click with the moment
+                        the game saw it, which replays the whole game exactly
 
 Headless:
   --headless            run without a window, in virtual time
@@ -72,6 +73,8 @@ Headless:
                           key X | key NAME | key alt+X | key ctrl+X
                           click X Y [left|right] | move X Y | wait TICKS
                           screenshot FILE.png | dump FILE | # comment
+                          at TICK:STEP INPUT | at TICKS.FRACTION INPUT
+                          and INPUT (a recording: each input at its moment)
                         key names: space enter esc tab backspace up down left right
                         home end pgup pgdn ins del f1..f12
   --trace FILE|-        write every print, tone, bell, key and click with its tick
@@ -343,12 +346,16 @@ int RunHeadless(const CommandLine& line) {
 
 int RunWindow(const CommandLine& line) {
 #ifdef KELVARA_HAVE_SDL
+  SdlHostOptions options;
+  options.mouse = line.mouse;
+  options.time_of_day_seconds = line.time_of_day_seconds;
+  options.volume = line.volume.value_or(kDefaultVolume);
   const std::unique_ptr<OutputFile> record_file = OpenOutput(line.record);
   std::ostream record(record_file.get());
+  if (record_file) options.record = &record;
   std::unique_ptr<Host> host;
   try {
-    host = MakeSdlHost({line.mouse, line.time_of_day_seconds, record_file ? &record : nullptr,
-                        line.volume.value_or(kDefaultVolume)});
+    host = MakeSdlHost(options);
   } catch (const std::runtime_error& error) {
     std::cerr << "kelvara: cannot open a window: " << error.what() << "; try --headless\n";
     return kRunError;

@@ -7,11 +7,13 @@
 #include <cctype>
 #include <cerrno>
 #include <charconv>
+#include <cmath>
 #include <cstring>
 #include <utility>
 
 #include "device/screen.h"
 #include "host/pc_keys.h"
+#include "host/time_of_day.h"
 
 namespace kelvara {
 namespace {
@@ -90,6 +92,7 @@ class LineParser {
     if (words.empty() || words[0].front() == '#') return std::nullopt;
     line_.number = number_;
     const std::string_view command = words[0];
+    if (command == "at" || command == "and") return ParseAt(words);
     if (command == "key") return ParseKey(words);
     if (command == "click") return ParsePointer(words, ScriptKind::kClick);
     if (command == "move") return ParsePointer(words, ScriptKind::kMove);
@@ -107,6 +110,70 @@ class LineParser {
     if (words.size() > used && words[used].front() != '#') {
       Fail("unexpected \"" + std::string(words[used]) + "\" after " + std::string(words[0]));
     }
+  }
+
+  // `at STAMP` and the input it stamps: a key, click or move line; or `and` and the input
+  // that came with the line before it, whose stamp ParseScript gives it.
+  ScriptLine ParseAt(std::vector<std::string_view> words) {
+    ScriptStamp stamp;
+    if (words[0] == "and") {
+      if (words.size() < 2 || words[1].front() == '#') Fail("and needs an input");
+      line_.joined = true;
+      words.erase(words.begin());
+    } else {
+      if (words.size() < 3 || words[2].front() == '#') Fail("at needs a moment and an input");
+      stamp = Stamp(words[1]);
+      words.erase(words.begin(), words.begin() + 2);
+    }
+    const std::string_view command = words[0];
+    if (command == "key") {
+      ParseKey(words);
+    } else if (command == "click") {
+      ParsePointer(words, ScriptKind::kClick);
+    } else if (command == "move") {
+      ParsePointer(words, ScriptKind::kMove);
+    } else {
+      Fail("at takes a key, click or move, not \"" + std::string(command) + "\"");
+    }
+    line_.at = stamp;
+    return line_;
+  }
+
+  // TICK:STEP, or TIME: whole ticks with up to three decimals.
+  [[nodiscard]] ScriptStamp Stamp(std::string_view word) const {
+    const auto bad = [&] {
+      Fail("at needs TICK:STEP or ticks with up to three decimals, not \"" + std::string(word) +
+           "\"");
+    };
+    ScriptStamp stamp;
+    constexpr long long kMostTicks = 0xFFFFFFFFLL;
+    if (const std::size_t colon = word.find(':'); colon != std::string_view::npos) {
+      const std::optional<long long> tick = Number(word.substr(0, colon));
+      const std::optional<long long> step = Number(word.substr(colon + 1));
+      if (!tick || !step || *tick < 0 || *tick > kMostTicks || *step < 0 || *step > kMostTicks) {
+        bad();
+      }
+      stamp.busy = true;
+      stamp.tick = static_cast<uint32_t>(*tick);
+      stamp.step = static_cast<uint32_t>(*step);
+      return stamp;
+    }
+    const std::size_t dot = word.find('.');
+    const std::optional<long long> whole = Number(word.substr(0, dot));
+    long long thousandths = 0;
+    if (dot != std::string_view::npos) {
+      const std::string_view decimals = word.substr(dot + 1);
+      if (decimals.empty() || decimals.size() > 3 ||
+          decimals.find_first_not_of("0123456789") != std::string_view::npos) {
+        bad();
+      }
+      thousandths = *Number(decimals);
+      for (std::size_t digits = decimals.size(); digits < 3; ++digits) thousandths *= 10;
+    }
+    if (!whole || *whole < 0 || *whole >= kMostTicks) bad();
+    stamp.tick = static_cast<uint32_t>(*whole);
+    stamp.time = static_cast<double>(*whole) + static_cast<double>(thousandths) / 1000;
+    return stamp;
   }
 
   ScriptLine ParseKey(const std::vector<std::string_view>& words) {
@@ -180,10 +247,23 @@ class LineParser {
   ScriptLine line_;
 };
 
+// CHARACTER:SCAN, as the keyboard buffer holds a key.
+std::optional<Key> RawKey(std::string_view name) {
+  const std::size_t colon = name.find(':');
+  if (colon == std::string_view::npos) return std::nullopt;
+  const std::optional<long long> character = Number(name.substr(0, colon));
+  const std::optional<long long> scan = Number(name.substr(colon + 1));
+  if (!character || !scan || *character < 0 || *character > 255 || *scan < 0 || *scan > 255) {
+    return std::nullopt;
+  }
+  return Key{static_cast<uint8_t>(*character), static_cast<uint8_t>(*scan)};
+}
+
 }  // namespace
 
 std::optional<Key> KeyForName(std::string_view name) {
   if (name.size() == 1) return PrintableKey(name[0]);
+  if (std::optional<Key> raw = RawKey(name)) return raw;
   const std::string lower = Lower(name);
   for (const NamedKey& named : kNamedKeys) {
     if (lower == named.name) return named.key;
@@ -201,7 +281,7 @@ std::optional<Key> KeyForName(std::string_view name) {
   return std::nullopt;
 }
 
-std::optional<std::string> ScriptKeyName(Key key) {
+std::string ScriptKeyName(Key key) {
   std::vector<std::string> candidates;
   candidates.reserve(kNamedKeys.size() + 26);
   for (const NamedKey& named : kNamedKeys) candidates.emplace_back(named.name);
@@ -219,8 +299,71 @@ std::optional<std::string> ScriptKeyName(Key key) {
   for (const std::string& name : candidates) {
     if (Types(name, key)) return name;
   }
-  return std::nullopt;
+  return std::to_string(key.character) + ":" + std::to_string(key.scan);
 }
+
+std::string ScriptTime(double tick_time) {
+  const auto thousandths = static_cast<uint64_t>(std::floor(std::max(0.0, tick_time) * 1000));
+  std::string text = std::to_string(thousandths / 1000);
+  if (const uint64_t rest = thousandths % 1000; rest != 0) {
+    std::string decimals = std::to_string(rest);
+    decimals.insert(0, 3 - decimals.size(), '0');
+    while (decimals.back() == '0') decimals.pop_back();
+    text += "." + decimals;
+  }
+  return text;
+}
+
+std::optional<RecordingHeader> ReadRecordingHeader(std::string_view text) {
+  if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+  const auto next_line = [&text] {
+    const std::size_t end = text.find('\n');
+    const std::string_view line = text.substr(0, end);
+    text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+    return Words(line);
+  };
+  const std::vector<std::string_view> first = next_line();
+  if (first.size() < 4 || first.size() > 5 || first[0] != "#" || first[1] != "kelvara" ||
+      first[2] != "--time" || (first.size() == 5 && first[4] != "--no-mouse")) {
+    return std::nullopt;
+  }
+  RecordingHeader header;
+  const std::optional<int> time = ParseTimeOfDay(first[3]);
+  if (!time) return std::nullopt;
+  header.time_of_day_seconds = *time;
+  header.mouse = first.size() == 4;
+  const std::vector<std::string_view> second = next_line();
+  if (second.size() == 4 && second[0] == "#" && second[1] == "recording" && second[2] == "format") {
+    const std::optional<long long> format = Number(second[3]);
+    if (!format || *format < 1) return std::nullopt;
+    header.format = static_cast<int>(std::min<long long>(*format, 1'000'000));
+  }
+  return header;
+}
+
+uint32_t ClockSteps::Ended(uint32_t tick) {
+  step_ = step_ && tick_ == tick ? *step_ + 1 : 0;
+  tick_ = tick;
+  return *step_;
+}
+
+bool ClockSteps::Due(const ScriptStamp& stamp) const {
+  if (stamp.tick != tick_) return stamp.tick < tick_;
+  return stamp.busy && step_ && *step_ >= stamp.step;
+}
+
+namespace {
+
+// An `and` line takes the stamp of the line before it, which must have one.
+void Join(ScriptLine& line, std::optional<ScriptStamp>& last_stamp) {
+  if (line.joined) {
+    if (!last_stamp) throw ScriptError(line.number, "and needs an at or and line before it");
+    line.at = last_stamp;
+  }
+  last_stamp = line.at;
+}
+
+}  // namespace
 
 ScriptReader::ScriptReader(std::string text, LineCheck check)
     : check_(std::move(check)), text_(std::move(text)) {
@@ -253,6 +396,8 @@ ScriptReader& ScriptReader::operator=(ScriptReader&& other) noexcept {
     next_number_ = other.next_number_;
     checked_ = other.checked_;
     checked_number_ = other.checked_number_;
+    checked_stamp_ = other.checked_stamp_;
+    next_stamp_ = other.next_stamp_;
   }
   return *this;
 }
@@ -291,8 +436,9 @@ void ScriptReader::CheckAhead() {
     }
     // The last line is whole only once the file has ended.
     if (end == std::string::npos && file_ >= 0) break;
-    const std::optional<ScriptLine> line =
+    std::optional<ScriptLine> line =
         LineParser(checked_number_, std::string_view(text_).substr(checked_, length)).Parse();
+    if (line) Join(*line, checked_stamp_);
     if (line && check_) check_(*line);
     checked_ += length + (end == std::string::npos ? 0 : 1);
     ++checked_number_;
@@ -306,7 +452,10 @@ std::optional<ScriptLine> ScriptReader::Next() {
       const std::string_view line = std::string_view(text_).substr(next_, end - next_);
       const int number = next_number_++;
       next_ = std::min(end + 1, checked_);
-      if (std::optional<ScriptLine> parsed = LineParser(number, line).Parse()) return parsed;
+      if (std::optional<ScriptLine> parsed = LineParser(number, line).Parse()) {
+        Join(*parsed, next_stamp_);
+        return parsed;
+      }
     }
     if (file_ < 0) return std::nullopt;
     ReadBlock();

@@ -3,6 +3,11 @@
 // time, and every whole line of a block is checked as soon as the block is read: a script of up
 // to one block is checked whole before the program runs, and a longer one, or a pipe, in memory
 // of one block whatever its length.
+//
+// A recording stamps each input with the moment the game saw it: `at TICK:STEP INPUT` for input
+// that came while the game was busy (seen when the STEP-th wait on the clock that ended in that
+// tick ended, 0 the first), `at TIME INPUT` for input that came while the game waited for it
+// (TIME in ticks, with its fraction); `and INPUT` lines after an `at` line came in the same wait.
 #pragma once
 
 #include <cstdint>
@@ -19,15 +24,45 @@ namespace kelvara {
 
 enum class ScriptKind { kKey, kClick, kMove, kWait, kScreenshot, kDump };
 
+// When an `at` line's input comes.
+struct ScriptStamp {
+  bool busy = false;  // `at TICK:STEP`; otherwise `at TIME`
+  uint32_t tick = 0;  // TICK, or TIME's whole ticks
+  uint32_t step = 0;  // STEP
+  double time = 0;    // TIME
+  friend bool operator==(const ScriptStamp&, const ScriptStamp&) = default;
+};
+
+// The version of the recordings this program writes (`# recording format N`, their second
+// line); it replays every older one too.
+inline constexpr int kRecordingFormat = 1;
+
 struct ScriptLine {
   ScriptKind kind = ScriptKind::kKey;
   int number = 0;  // line number in the script, from 1
   Key key;         // kKey
   int x = 0;       // kClick, kMove: the pixel the pointer goes to
   int y = 0;
-  int button = 0;      // kClick: 0 left, 1 right
-  uint32_t ticks = 0;  // kWait
-  std::string file;    // kScreenshot, kDump
+  int button = 0;                 // kClick: 0 left, 1 right
+  uint32_t ticks = 0;             // kWait
+  std::string file;               // kScreenshot, kDump
+  std::optional<ScriptStamp> at;  // kKey, kClick, kMove of an `at` or `and` line
+  bool joined = false;            // an `and` line: comes with the line before it
+};
+
+// Counts the waits on the clock that end in each tick: the STEP of an `at TICK:STEP` line.
+// The host that replays and the recorder count alike, every wait on the clock as it ends.
+class ClockSteps {
+ public:
+  // A wait on the clock ended in this tick; returns its step.
+  uint32_t Ended(uint32_t tick);
+  // Whether an input stamped so has come due at the end of this wait on the clock: its tick
+  // and step have been reached, or (an input the game was waiting for) its tick has passed.
+  [[nodiscard]] bool Due(const ScriptStamp& stamp) const;
+
+ private:
+  uint32_t tick_ = 0;
+  std::optional<uint32_t> step_;
 };
 
 class ScriptError : public std::runtime_error {
@@ -92,19 +127,36 @@ class ScriptReader {
   int next_number_ = 1;      // its line number
   std::size_t checked_ = 0;  // where the first line not yet checked starts in text_
   int checked_number_ = 1;   // its line number
+  // The stamp of the last line checked and of the last handed out, for the `and` lines.
+  std::optional<ScriptStamp> checked_stamp_;
+  std::optional<ScriptStamp> next_stamp_;
 };
 
 // Every line of a whole script that does something; throws ScriptError for the first
 // malformed one.
 [[nodiscard]] std::vector<ScriptLine> ParseScript(std::string_view text);
 
+// What a recording's first lines say: `# kelvara --time HH:MM:SS` with ` --no-mouse` when
+// it was played without a mouse, then `# recording format N` (older ones have none: 0).
+struct RecordingHeader {
+  int time_of_day_seconds = 0;
+  bool mouse = true;
+  int format = 0;
+};
+// Empty when the text does not start as a recording does.
+[[nodiscard]] std::optional<RecordingHeader> ReadRecordingHeader(std::string_view text);
+
 // The key a `key` line names, typed as on a US keyboard: a printable character (shift for
 // capitals and symbols), a key name (space, enter, esc, tab, backspace, up, down, left, right,
-// home, end, pgup, pgdn, ins, del, f1..f12), or alt+X / ctrl+X for a printable character X.
+// home, end, pgup, pgdn, ins, del, f1..f12), alt+X / ctrl+X for a printable character X, or
+// CHARACTER:SCAN as the keyboard buffer holds it (two numbers from 0 to 255).
 [[nodiscard]] std::optional<Key> KeyForName(std::string_view name);
 
 // The script's word for a key (`q`, `Q`, `space`, `ctrl+c`, `alt+x`, `f1`): the name that
-// KeyForName turns into exactly this key, or empty when there is none.
-[[nodiscard]] std::optional<std::string> ScriptKeyName(Key key);
+// KeyForName turns into exactly this key, or CHARACTER:SCAN when there is none.
+[[nodiscard]] std::string ScriptKeyName(Key key);
+
+// TIME of an `at TIME` line: the moment in ticks, cut (never rounded up) to thousandths.
+[[nodiscard]] std::string ScriptTime(double tick_time);
 
 }  // namespace kelvara

@@ -1,42 +1,52 @@
 #include "host/script_recorder.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <stdexcept>
-
-#include "host/script.h"
 #include "host/time_of_day.h"
 
 namespace kelvara {
 
 ScriptRecorder::ScriptRecorder(std::ostream& out, int start_time_of_day, bool mouse) : out_(out) {
   out_ << "# kelvara --time " << FormatTimeOfDay(start_time_of_day) << (mouse ? "" : " --no-mouse")
-       << '\n'
+       << "\n# recording format " << kRecordingFormat << '\n'
        << std::flush;
 }
 
-void ScriptRecorder::RecordKey(uint32_t tick, Key key) {
-  if (const std::optional<std::string> name = ScriptKeyName(key)) {
-    Line(tick, "key " + *name);
-    return;
+void ScriptRecorder::Key(kelvara::Key key) { pending_.push_back("key " + ScriptKeyName(key)); }
+
+void ScriptRecorder::Click(int x, int y, int button) {
+  pending_.push_back("click " + std::to_string(x) + " " + std::to_string(y) +
+                     (button == 0 ? " left" : " right"));
+  pointer_x_ = written_x_ = x;
+  pointer_y_ = written_y_ = y;
+}
+
+void ScriptRecorder::Pointer(int x, int y) {
+  pointer_x_ = x;
+  pointer_y_ = y;
+}
+
+void ScriptRecorder::ClockWaitEnds(uint32_t tick) {
+  const uint32_t step = steps_.Ended(tick);
+  Write(std::to_string(tick) + ":" + std::to_string(step));
+}
+
+void ScriptRecorder::InputWaitEnds(double tick_time) {
+  // A pointer that only moved while the game waited for input is seen by no one until the
+  // next input, which then takes the move with it.
+  if (pending_.empty()) return;
+  Write(ScriptTime(tick_time));
+}
+
+void ScriptRecorder::Write(const std::string& stamp) {
+  if (pointer_x_ != written_x_ || pointer_y_ != written_y_) {
+    pending_.push_back("move " + std::to_string(pointer_x_) + " " + std::to_string(pointer_y_));
+    written_x_ = pointer_x_;
+    written_y_ = pointer_y_;
   }
-  // Not typed on replay, so it does not count as the input the next wait starts from.
-  out_ << "# a key the script cannot type: character " << int{key.character} << ", scan code "
-       << int{key.scan} << '\n'
-       << std::flush;
-}
-
-void ScriptRecorder::RecordClick(uint32_t tick, int x, int y, int button) {
-  Line(tick,
-       "click " + std::to_string(x) + " " + std::to_string(y) + (button == 0 ? " left" : " right"));
-}
-
-void ScriptRecorder::Line(uint32_t tick, const std::string& input) {
-  // Every input gets its wait, 0 included: without one the replay would hand it over only at
-  // the game's next wait for input, not at the tick it came.
-  out_ << "wait " << tick - last_tick_ << '\n' << input << '\n' << std::flush;
-  last_tick_ = tick;
+  if (pending_.empty()) return;
+  out_ << "at " << stamp << ' ' << pending_.front() << '\n';
+  for (std::size_t i = 1; i < pending_.size(); ++i) out_ << "and " << pending_[i] << '\n';
+  out_ << std::flush;
+  pending_.clear();
 }
 
 }  // namespace kelvara

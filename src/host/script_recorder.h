@@ -1,30 +1,49 @@
-// Writes what the player typed and clicked in the window as a script for the headless host,
-// with the ticks between inputs, so that a session can be replayed exactly for a bug report:
-//   kelvara --headless --time HH:MM:SS --script FILE
+// Writes what the player typed and clicked as a recording: a script for the headless host in
+// which every input is stamped with the moment the game saw it (`at TICK:STEP` or `at TIME`),
+// so that the whole game replays exactly, for a bug report or to watch it again:
+//   kelvara --replay FILE
+//   kelvara --headless --time HH:MM:SS [--no-mouse] --script FILE
+// The window, the page and the headless host's tests drive it alike: input as it comes during
+// one of the host's waits, then the end of that wait, when the game sees it.
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "device/keyboard.h"
+#include "host/script.h"
 
 namespace kelvara {
 
 class ScriptRecorder {
  public:
-  // Writes the script to out, each line as it comes (flushed).
+  // Writes the recording to out: its first line the time of day and the mouse setting as a
+  // command line, its second the format; then each wait's input as the wait ends (flushed).
   ScriptRecorder(std::ostream& out, int start_time_of_day, bool mouse);
 
-  void RecordKey(uint32_t tick, Key key);
-  void RecordClick(uint32_t tick, int x, int y, int button);
+  // Input during a wait: a key typed, a press at the driver's pointer, the pointer moved.
+  void Key(Key key);
+  void Click(int x, int y, int button);
+  void Pointer(int x, int y);
+
+  // A wait on the clock (WaitForTick, WaitForTime) ends in this tick.
+  void ClockWaitEnds(uint32_t tick);
+  // A wait for input ends at this moment of the fine clock.
+  void InputWaitEnds(double tick_time);
 
  private:
-  void Line(uint32_t tick, const std::string& input);
+  // Writes the wait's input with its stamp; the pointer's last place after the presses.
+  void Write(const std::string& stamp);
 
   std::ostream& out_;
-  uint32_t last_tick_ = 0;
+  ClockSteps steps_;
+  std::vector<std::string> pending_;  // inputs without their stamp
+  int pointer_x_ = -1;                // where the pointer is now, -1 before it moved
+  int pointer_y_ = -1;
+  int written_x_ = -1;  // where the recording has put it
+  int written_y_ = -1;
 };
 
 }  // namespace kelvara

@@ -110,6 +110,50 @@ TEST(HeadlessHostTest, KeysAfterAWaitAreTypedOnTimeWhateverTheGameDoes) {
             (Lines{"0 key 97 30", "10 key 98 48", "10 key 99 46", "28 key 100 32"}));
 }
 
+// A recording's input comes at the wait its stamp names, and the recorder, told of it as the
+// window tells it, stamps it so again (a move that a click then overtakes it leaves out).
+TEST(HeadlessHostTest, StampedInputComesAtTheWaitItsStampNames) {
+  const std::string recording =
+      "at 1:1 key a\n"      // the second wait on the clock that ends in tick 1
+      "at 2.5 key b\n"      // the game waits for input from 1.4: the clock moves on to 2.5
+      "and key c\n"         // with b, in the same wait
+      "at 3:0 key d\n"      // typed in a busy stretch
+      "at 3:9 key e\n"      // tick 3 has no tenth wait: the next one takes it
+      "at 4.75 move 7 8\n"  // the game took e at 4, before moving on
+      "and click 9 10\n";
+  std::ostringstream recorded;
+  ScriptRecorder recorder(recorded, kDefaultTimeOfDay, true);
+  HeadlessOptions options = Headless::Options(recording, true, nullptr);
+  options.recorder = &recorder;
+  HeadlessHost host(std::move(options));
+  Machine machine(host);
+  machine.mouse.Reset();
+  machine.clock.WaitTicks(1);
+  EXPECT_FALSE(machine.keyboard.HasKey()) << "the first wait of tick 1 is step 0";
+  machine.clock.WaitUntil(1.4);
+  EXPECT_EQ(machine.keyboard.Size(), 1u);
+  machine.keyboard.WaitAnyKey();
+  machine.keyboard.WaitAnyKey();
+  EXPECT_DOUBLE_EQ(host.TickTime(), 2.5);
+  EXPECT_EQ(machine.keyboard.Size(), 1u) << "c came with b";
+  machine.keyboard.FlushKeyboard();
+  machine.clock.WaitTicks(1);
+  EXPECT_EQ(machine.keyboard.Size(), 1u);
+  machine.clock.WaitUntil(3.5);
+  EXPECT_EQ(machine.keyboard.Size(), 1u);
+  machine.clock.WaitTicks(1);
+  EXPECT_EQ(machine.keyboard.Size(), 2u);
+  machine.keyboard.WaitAnyKey();
+  machine.keyboard.WaitAnyKey();
+  EXPECT_EQ(machine.keyboard.WaitKeyOrMouse(1).left_presses, 1);
+  EXPECT_DOUBLE_EQ(host.TickTime(), 4.75);
+  EXPECT_EQ(host.Trace().back(), "4 mouse 1 0 9 10");
+  EXPECT_EQ(recorded.str(),
+            "# kelvara --time 12:00:00\n# recording format 1\n"
+            "at 1:1 key a\nat 2.5 key b\nand key c\nat 3:0 key d\n"
+            "at 4:0 key e\nat 4.75 click 9 10 left\n");
+}
+
 TEST(HeadlessHostTest, AWaitAtTheEndEndsTheRunWhenItComesDue) {
   Headless run("key a\nwait 7\n");
   run.machine.keyboard.WaitAnyKey();

@@ -10,36 +10,65 @@
 namespace kelvara {
 namespace {
 
-TEST(ScriptRecorderTest, WritesAScriptTheHeadlessHostReplaysAtTheSameTicks) {
+TEST(ScriptRecorderTest, StampsEachInputWithTheWaitThatEndedWhenTheGameSawIt) {
   std::ostringstream out;
-  {
-    ScriptRecorder recorder(out, 9 * 3600 + 5 * 60 + 7, true);
-    recorder.RecordKey(130, {'h', 35});
-    recorder.RecordKey(130, {'h', 35});
-    recorder.RecordKey(140, {0, 120});  // not in the script language: skipped
-    recorder.RecordClick(150, 31, 25, 1);
-  }
-  const std::string text = out.str();
-  EXPECT_EQ(text.substr(0, text.find('\n')), "# kelvara --time 09:05:07");
-  const std::vector<ScriptLine> lines = ParseScript(text);
-  ASSERT_EQ(lines.size(), 6U);
-  EXPECT_EQ(lines[0].kind, ScriptKind::kWait);
-  EXPECT_EQ(lines[0].ticks, 130U);
-  EXPECT_EQ(lines[1].kind, ScriptKind::kKey);
-  EXPECT_EQ(lines[1].key.character, 'h');
-  EXPECT_EQ(lines[1].key.scan, 35);
-  EXPECT_EQ(lines[2].ticks, 0U);   // the same tick still gets its wait
-  EXPECT_EQ(lines[4].ticks, 20U);  // counted from the last input that was written
-  EXPECT_EQ(lines[5].kind, ScriptKind::kClick);
-  EXPECT_EQ(lines[5].x, 31);
-  EXPECT_EQ(lines[5].y, 25);
-  EXPECT_EQ(lines[5].button, 1);
+  ScriptRecorder recorder(out, 9 * 3600 + 5 * 60 + 7, true);
+  recorder.ClockWaitEnds(130);  // step 0 of tick 130
+  recorder.Key({'h', 35});
+  recorder.Key({0, 120});       // no name: as the buffer holds it
+  recorder.ClockWaitEnds(130);  // a tone that ended inside the tick: step 1
+  recorder.Pointer(300, 40);
+  recorder.InputWaitEnds(131.5);  // only moved while the game waited: nothing yet
+  recorder.Pointer(310, 41);
+  recorder.Click(31, 25, 1);
+  recorder.Pointer(32, 26);           // moved after the press, before the game took it
+  recorder.InputWaitEnds(140.37891);  // cut, not rounded, to thousandths
+  recorder.Pointer(50, 60);
+  recorder.ClockWaitEnds(141);  // busy: the pointer's place goes on its own
+  recorder.ClockWaitEnds(142);
+  EXPECT_EQ(out.str(),
+            "# kelvara --time 09:05:07\n"
+            "# recording format 1\n"
+            "at 130:1 key h\n"
+            "and key 0:120\n"
+            "at 140.378 click 31 25 right\n"
+            "and move 32 26\n"
+            "at 141:0 move 50 60\n");
+  const std::vector<ScriptLine> lines = ParseScript(out.str());
+  ASSERT_EQ(lines.size(), 5U);
+  EXPECT_EQ(lines[1].key.character, 0);
+  EXPECT_EQ(lines[1].key.scan, 120);
+  const std::optional<RecordingHeader> header = ReadRecordingHeader(out.str());
+  ASSERT_TRUE(header);
+  EXPECT_EQ(header->time_of_day_seconds, 9 * 3600 + 5 * 60 + 7);
+  EXPECT_TRUE(header->mouse);
+  EXPECT_EQ(header->format, kRecordingFormat);
 }
 
 TEST(ScriptRecorderTest, SaysWhenPlayedWithoutAMouse) {
   std::ostringstream out;
   { ScriptRecorder recorder(out, 0, false); }
-  EXPECT_EQ(out.str(), "# kelvara --time 00:00:00 --no-mouse\n");
+  EXPECT_EQ(out.str(), "# kelvara --time 00:00:00 --no-mouse\n# recording format 1\n");
+  const std::optional<RecordingHeader> header = ReadRecordingHeader(out.str());
+  ASSERT_TRUE(header);
+  EXPECT_FALSE(header->mouse);
+}
+
+TEST(RecordingHeaderTest, OlderRecordingsHaveNoFormatAndScriptsNoHeader) {
+  const std::optional<RecordingHeader> old =
+      ReadRecordingHeader("# kelvara --time 23:59:59\nwait 3\n");
+  ASSERT_TRUE(old);
+  EXPECT_EQ(old->format, 0);
+  EXPECT_EQ(old->time_of_day_seconds, 86399);
+  const std::optional<RecordingHeader> newer =
+      ReadRecordingHeader("# kelvara --time 01:00:00\n# recording format 7\n");
+  ASSERT_TRUE(newer);
+  EXPECT_EQ(newer->format, 7);
+  for (const char* text :
+       {"", "key h\n", "# kelvara --time 24:00:00\n", "# kelvara --time 01:00:00 --mouse\n",
+        "# kelvara --time 01:00:00\n# recording format x\n"}) {
+    EXPECT_FALSE(ReadRecordingHeader(text)) << text;
+  }
 }
 
 }  // namespace

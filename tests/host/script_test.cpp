@@ -45,6 +45,37 @@ TEST(ScriptTest, ReadsEveryKindOfLineAndSkipsComments) {
   EXPECT_EQ(lines[6].file, "board.bin");
 }
 
+TEST(ScriptTest, ReadsTheStampsOfARecording) {
+  const std::vector<ScriptLine> lines = ParseScript(
+      "at 130:2 key q  # busy\n"
+      "at 140.5 click 3 4 right\n"
+      "at 140.05 move 5 6\n"
+      "at 77 key 0:120\n"
+      "and move 1 2\n");
+  ASSERT_EQ(lines.size(), 5u);
+  EXPECT_TRUE(lines[4].joined);
+  EXPECT_EQ(lines[4].at, lines[3].at);
+  ASSERT_TRUE(lines[0].at);
+  EXPECT_TRUE(lines[0].at->busy);
+  EXPECT_EQ(lines[0].at->tick, 130u);
+  EXPECT_EQ(lines[0].at->step, 2u);
+  EXPECT_EQ(lines[0].key.character, 'q');
+  EXPECT_EQ(lines[1].kind, ScriptKind::kClick);
+  EXPECT_FALSE(lines[1].at->busy);
+  EXPECT_EQ(lines[1].at->tick, 140u);
+  EXPECT_EQ(lines[1].at->time, 140.5);
+  EXPECT_EQ(lines[1].button, 1);
+  EXPECT_EQ(lines[2].kind, ScriptKind::kMove);
+  EXPECT_EQ(lines[2].at->time, 140.05);
+  EXPECT_EQ(lines[3].at->time, 77.0);
+  EXPECT_EQ(lines[3].key.scan, 120);
+  for (const auto& [time, text] :
+       {std::pair{0.0, "0"}, std::pair{12.5, "12.5"}, std::pair{12.0599999, "12.059"},
+        std::pair{3.999999, "3.999"}, std::pair{140.05, "140.05"}}) {
+    EXPECT_EQ(ScriptTime(time), text);
+  }
+}
+
 TEST(ScriptTest, HashIsAKeyWhereAKeyIsExpected) {
   const std::vector<ScriptLine> lines = ParseScript("key #\nkey #  # the hash key\n");
   ASSERT_EQ(lines.size(), 2u);
@@ -81,6 +112,20 @@ TEST(ScriptTest, MalformedLinesNameTheirLineNumber) {
       {"wait 99999999999", "wait needs"},
       {"screenshot", "screenshot needs a file name"},
       {"dump   ", "dump needs a file name"},
+      {"at 12:0", "at needs a moment and an input"},
+      {"at 12 # key q", "at needs a moment and an input"},
+      {"at 12:x key q", "at needs TICK:STEP"},
+      {"at -1 key q", "at needs TICK:STEP"},
+      {"at 1.2345 key q", "at needs TICK:STEP"},
+      {"at 1. key q", "at needs TICK:STEP"},
+      {"at 1.-5 key q", "at needs TICK:STEP"},
+      {"at 4294967296:0 key q", "at needs TICK:STEP"},
+      {"at 5 wait 3", "at takes a key, click or move, not \"wait\""},
+      {"at 5 click 640 0", "X must be"},
+      {"at 5 key foo", "unknown key"},
+      {"key 256:1", "unknown key"},
+      {"and key q", "and needs an at or and line before it"},
+      {"and", "and needs an input"},
   };
   for (const Case& c : cases) {
     try {
@@ -179,19 +224,17 @@ TEST(ScriptTest, KeysAreTypedAsOnAUsKeyboard) {
 
 struct NameCase {
   Key key;
-  std::optional<std::string> name;
+  std::string name;
 };
 
 TEST(ScriptKeyNameTest, TheWordThatTypesExactlyThisKey) {
   const NameCase cases[] = {
-      {{'q', 16}, "q"},          {{'Q', 16}, "Q"},       {{'!', 2}, "!"},
-      {{'#', 4}, "#"},           {{' ', 57}, "space"},   {{13, 28}, "enter"},
-      {{27, 1}, "esc"},          {{8, 14}, "backspace"}, {{9, 15}, "tab"},
-      {{0, 72}, "up"},           {{0, 77}, "right"},     {{0, 59}, "f1"},
-      {{0, 88}, "f12"},          {{3, 46}, "ctrl+c"},    {{0, 45}, "alt+x"},
-      {{0, 120}, std::nullopt},   // Alt+1
-      {{'8', 72}, std::nullopt},  // the keypad's 8
-      {{10, 28}, std::nullopt},   // Ctrl+Enter
+      {{'q', 16}, "q"},     {{'Q', 16}, "Q"},    {{'!', 2}, "!"},    {{'#', 4}, "#"},
+      {{' ', 57}, "space"}, {{13, 28}, "enter"}, {{27, 1}, "esc"},   {{8, 14}, "backspace"},
+      {{9, 15}, "tab"},     {{0, 72}, "up"},     {{0, 77}, "right"}, {{0, 59}, "f1"},
+      {{0, 88}, "f12"},     {{3, 46}, "ctrl+c"}, {{0, 45}, "alt+x"}, {{0, 120}, "0:120"},  // Alt+1
+      {{'8', 72}, "56:72"},  // the keypad's 8
+      {{10, 28}, "10:28"},   // Ctrl+Enter
   };
   for (const NameCase& c : cases) {
     EXPECT_EQ(ScriptKeyName(c.key), c.name)

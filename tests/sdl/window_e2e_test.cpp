@@ -443,13 +443,11 @@ class WindowTest : public testing::Test {
     while (Clock::now() < until) {
       text = ReadFile(work_ / "record.txt");
       int count = 0;
-      for (std::size_t at = text.find("\nkey "); at != std::string::npos;
-           at = text.find("\nkey ", at + 1)) {
-        ++count;
-      }
-      for (std::size_t at = text.find("\nclick "); at != std::string::npos;
-           at = text.find("\nclick ", at + 1)) {
-        ++count;
+      std::istringstream lines(text);
+      for (std::string line; std::getline(lines, line);) {
+        if (line.find(" key ") != std::string::npos || line.find(" click ") != std::string::npos) {
+          ++count;
+        }
       }
       if (count >= inputs) return text;
       std::this_thread::sleep_for(milliseconds(50));

@@ -16,24 +16,19 @@
 #include <string>
 #include <string_view>
 
+#include "soak/plan.h"
 #include "soak/session_script.h"
 #include "soak/session_watch.h"
 #include "support/flow_run.h"
 
 namespace kelvara::soak {
-namespace {
-
-struct Plan {
-  uint64_t first_seed = 1;
-  int sessions = 200;
-  int shard = 0;
-  int shards = 1;
-};
 
 Plan& ThePlan() {
   static Plan plan;
   return plan;
 }
+
+namespace {
 
 struct Tally {
   int sessions = 0;

@@ -143,6 +143,11 @@ FlowRun RunFlow(std::string_view script, const FlowSettings& settings) {
   std::filesystem::path directory = settings.directory;
   if (directory.empty()) directory = temporary.emplace().path();
 
+  std::optional<ScriptRecorder> recorder;
+  if (settings.record != nullptr) {
+    recorder.emplace(*settings.record, *time, settings.mouse);
+    options.recorder = &*recorder;
+  }
   {
     const HangGuard guard(HangSeconds(settings), settings.name);
     EnterFolder working(directory);

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,6 +37,8 @@ struct FlowSettings {
   int hang_seconds = 20;
   // How a hung run is named: empty for the test that runs it.
   std::string name;
+  // Where the run's recording goes, written as the window writes it, or nowhere.
+  std::ostream* record = nullptr;
 };
 
 // The status of a run that went over its budget of ticks or input waits.

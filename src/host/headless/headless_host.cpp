@@ -60,20 +60,32 @@ void HeadlessHost::WaitForTime(double tick_time) {
     WaitForTick();
   } else {
     now_ = std::max(now_, tick_time);
+    ClockWaitEnds(false);
   }
 }
 
 void HeadlessHost::WaitForTick() {
   SetTick(ticks_ + 1);
+  ClockWaitEnds(true);
+}
+
+void HeadlessHost::ClockWaitEnds(bool new_tick) {
+  steps_.Ended(ticks_);
   // Input after a wait is typed when its time comes, whatever the game is doing then; a wait
   // at the end of the script ends the run when its time comes.
   while (true) {
     const ScriptLine* line = NextAction();
-    if (!waited_ || ticks_ < DueTick()) break;
+    if (line != nullptr && line->at) {
+      if (!steps_.Due(*line->at)) break;
+      RunNextLine();
+      continue;
+    }
+    if (!new_tick || !waited_ || ticks_ < DueTick()) break;
     if (line == nullptr) EndOfScript();
     if (TakenAtInputWait(*line)) break;
     RunNextLine();
   }
+  if (options_.recorder != nullptr) options_.recorder->ClockWaitEnds(ticks_);
 }
 
 void HeadlessHost::WaitForInput() {
@@ -84,12 +96,29 @@ void HeadlessHost::WaitForInput() {
     if (machine_->keyboard.Size() != keys || machine_->mouse.Version() != mouse) return;
   }
   const ScriptLine* line = NextAction();
-  if (waited_ && ticks_ < DueTick()) {
-    SetTick(
-        static_cast<uint32_t>(std::min<uint64_t>(DueTick(), std::numeric_limits<uint32_t>::max())));
+  if (line != nullptr && line->at) {
+    RunStamped(*line->at);
+  } else {
+    if (waited_ && ticks_ < DueTick()) {
+      SetTick(static_cast<uint32_t>(
+          std::min<uint64_t>(DueTick(), std::numeric_limits<uint32_t>::max())));
+    }
+    if (line == nullptr) EndOfScript();
+    RunNextLine();
   }
-  if (line == nullptr) EndOfScript();
+  if (options_.recorder != nullptr) options_.recorder->InputWaitEnds(now_);
+}
+
+void HeadlessHost::RunStamped(ScriptStamp stamp) {
+  if (stamp.busy ? ticks_ < stamp.tick : now_ < stamp.time) {
+    SetTick(stamp.tick);
+    if (!stamp.busy) now_ = stamp.time;
+  }
   RunNextLine();
+  for (const ScriptLine* next = NextAction(); next != nullptr && next->joined;
+       next = NextAction()) {
+    RunNextLine();
+  }
 }
 
 void HeadlessHost::EndOfScript() {
@@ -100,19 +129,27 @@ void HeadlessHost::EndOfScript() {
 void HeadlessHost::RunNextLine() {
   const ScriptLine line = std::move(*next_line_);
   next_line_.reset();
+  ScriptRecorder* const recorder = options_.recorder;
   switch (line.kind) {
     case ScriptKind::kKey:
       // A full type-ahead buffer drops the key, as a PC's did.
       machine_->keyboard.Push(line.key);
+      if (recorder != nullptr) recorder->Key(line.key);
       break;
     case ScriptKind::kClick:
       if (options_.mouse) {
         machine_->mouse.MoveTo(line.x, line.y);
         machine_->mouse.Press(line.button);
+        const Point at = machine_->mouse.MouseGetPosition();
+        if (recorder != nullptr) recorder->Click(at.x, at.y, line.button);
       }
       break;
     case ScriptKind::kMove:
-      if (options_.mouse) machine_->mouse.MoveTo(line.x, line.y);
+      if (options_.mouse) {
+        machine_->mouse.MoveTo(line.x, line.y);
+        const Point at = machine_->mouse.MouseGetPosition();
+        if (recorder != nullptr) recorder->Pointer(at.x, at.y);
+      }
       break;
     case ScriptKind::kScreenshot:
       WriteScreenshot(*machine_, line.file);

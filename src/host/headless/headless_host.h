@@ -7,6 +7,10 @@
 // input before it, whatever the game is doing then (during an animation too), and a wait at the
 // end of the script ends the run when it comes due. Screenshots and dumps are taken when the
 // game waits for input, and the lines after them wait for that.
+//
+// A recording's `at` lines come by their stamps instead: `at TICK:STEP` when that wait on the
+// clock ends (or the first one after it), `at TIME` at the game's next wait for input, time
+// moving on to TIME first; the `and` lines after one come with it, as they came in one wait.
 #pragma once
 
 #include <cstdint>
@@ -22,6 +26,7 @@
 #include "device/host.h"
 #include "host/headless/trace.h"
 #include "host/script.h"
+#include "host/script_recorder.h"
 #include "host/time_of_day.h"
 
 namespace kelvara {
@@ -36,6 +41,9 @@ struct HeadlessOptions {
   // Whether the host also keeps every trace line for Trace() and TakeTrace(); the command line
   // only streams them, so that a session of any length runs in constant memory.
   bool keep_trace = true;
+  // Told every input as it is typed and the end of every wait, as the window tells its
+  // recorder (not owned), or none.
+  ScriptRecorder* recorder = nullptr;
 };
 
 class HeadlessHost : public TracingHost {
@@ -79,6 +87,11 @@ class HeadlessHost : public TracingHost {
   [[nodiscard]] uint64_t DueTick() const;
   // Runs the line NextAction found, and takes it from the script.
   void RunNextLine();
+  // A wait on the clock ends: types what has come due (the plain lines only at a new tick).
+  void ClockWaitEnds(bool new_tick);
+  // Hands over the `at` line NextAction found (time moving on to its stamp first) and the
+  // `and` lines after it.
+  void RunStamped(ScriptStamp stamp);
   [[noreturn]] void EndOfScript();
   void SetTick(uint32_t tick);
 
@@ -91,6 +104,7 @@ class HeadlessHost : public TracingHost {
   // The waits read since the last input; the next input is typed that many ticks after it.
   std::optional<uint64_t> waited_;
   uint32_t last_input_tick_ = 0;
+  ClockSteps steps_;
   std::function<void()> input_wait_hook_;
   std::vector<std::string> trace_;
 };

@@ -12,6 +12,7 @@
 #include "device/machine.h"
 #include "host/picture.h"
 #include "host/present_schedule.h"
+#include "host/script_feed.h"
 #include "host/script_recorder.h"
 #include "host/sdl/audio_out.h"
 #include "host/sdl/keys.h"
@@ -47,7 +48,9 @@ class SdlHost final : public Host {
         mouse_(options.mouse),
         start_time_of_day_(options.time_of_day_seconds.value_or(LocalTimeOfDay())),
         recorder_(MakeRecorder(options, start_time_of_day_)),
+        speed_(options.speed),
         audio_(start_, VolumeAmplitude(options.volume)) {
+    if (!options.replay.empty()) feed_.emplace(options.replay, mouse_);
     // Keys come as key presses only: an input method left running could swallow them.
     SDL_StopTextInput();
   }
@@ -59,12 +62,14 @@ class SdlHost final : public Host {
   void Attach(Machine& machine) override {
     machine_ = &machine;
     start_ = Clock::now();
+    real_origin_ = start_;
     audio_.Restart(start_);
   }
 
   uint32_t TickCount() override { return static_cast<uint32_t>(TickTime()); }
   double TickTime() override {
-    return std::chrono::duration<double>(Clock::now() - start_).count() * kTicksPerSecond;
+    if (feed_) return replay_now_;
+    return tick_origin_ + Seconds(real_origin_) * kTicksPerSecond;
   }
   int TimeOfDaySeconds() override { return TimeOfDayAfter(start_time_of_day_, TickCount()); }
   int MouseButtons() override { return mouse_ ? 2 : 0; }
@@ -73,14 +78,46 @@ class SdlHost final : public Host {
   void WaitForInput() override;
   void WaitForTime(double tick_time) override;
 
-  void OnNote(const Note& note) override { audio_.Add(note); }
-  void OnBell() override { audio_.Add(bells_.Ring(TickTime())); }
+  void OnNote(const Note& note) override { Play(note); }
+  void OnBell() override { Play(bells_.Ring(TickTime())); }
 
  private:
-  [[nodiscard]] Clock::time_point TimeOfTick(double tick) const {
-    return start_ + std::chrono::duration_cast<Clock::duration>(
-                        std::chrono::duration<double>(tick * kSecondsPerTick));
+  [[nodiscard]] static double Seconds(Clock::time_point since) {
+    return std::chrono::duration<double>(Clock::now() - since).count();
   }
+  [[nodiscard]] static Clock::time_point After(Clock::time_point from, double ticks) {
+    return from + std::chrono::duration_cast<Clock::duration>(
+                      std::chrono::duration<double>(ticks * kSecondsPerTick));
+  }
+  // The real moment the game's clock reaches this tick; a replay keeps its pace from the
+  // start, the player's game from where the replay handed over.
+  [[nodiscard]] Clock::time_point TimeOfTick(double tick) const {
+    if (feed_) return speed_ == 0 ? Clock::now() : After(start_, tick / speed_);
+    return After(real_origin_, tick - tick_origin_);
+  }
+  // The sound output's clock runs in real ticks since the start: a replay's tones are
+  // shorter by its speed, at their own pitch; as fast as it goes it plays none.
+  [[nodiscard]] double RealTick(double tick) const {
+    if (feed_) return tick / speed_;
+    return std::chrono::duration<double>(real_origin_ - start_).count() * kTicksPerSecond + tick -
+           tick_origin_;
+  }
+  void Play(Note note) {
+    if (feed_ && speed_ == 0) return;
+    note.start_ticks = RealTick(note.start_ticks);
+    note.sound_end_ticks = RealTick(note.sound_end_ticks);
+    note.end_ticks = RealTick(note.end_ticks);
+    audio_.Add(note);
+  }
+  void IdleAudio() { audio_.Idle(Seconds(start_) * kTicksPerSecond); }
+  // Sleeps until the game's clock reaches the tick, handling events. In a replay the clock
+  // stands still between the waits, as the headless host's does, and then stands at the tick.
+  void SleepUntil(double tick);
+  // A wait on the clock has ended: the replay's and the recording's input of it.
+  void ClockWaitEnded();
+  void ReplayInput();
+  // The player takes over: the clock goes on from the replay's moment at the game's pace.
+  void EndReplay();
   // Sleeps until an event comes or the deadline passes, then handles every waiting event.
   void Sleep(std::optional<Clock::time_point> deadline);
   void Handle(const SDL_Event& event);
@@ -95,6 +132,12 @@ class SdlHost final : public Host {
   int start_time_of_day_;
   // Before the window, so that a bad file name is told before a window flashes up.
   std::optional<ScriptRecorder> recorder_;
+  std::optional<ScriptFeed> feed_;  // while a replay runs
+  int speed_;                       // of the replay; 0 as fast as it goes
+  double replay_now_ = 0;           // the game's clock while a replay runs
+  // The player's clock: tick_origin_ at real_origin_, at the game's pace.
+  Clock::time_point real_origin_;
+  double tick_origin_ = 0;
   Window window_;
   AudioOut audio_;
   BellTimeline bells_;
@@ -115,36 +158,71 @@ class SdlHost final : public Host {
 // sees the same ticks in both and a recorded session replays exactly. Input that comes
 // meanwhile goes into the keyboard buffer and the mouse driver at once.
 void SdlHost::WaitForTick() {
-  const uint32_t tick = TickCount();
-  while (TickCount() == tick) {
-    Clock::time_point deadline = TimeOfTick(tick + 1.0);
+  SleepUntil(TickCount() + 1.0);
+  ClockWaitEnded();
+}
+
+// Sleeps until the moment itself (the end of the note queue), so that the game goes on when
+// the tone has ended, as in the headless host, not at the next tick. It returns only then, so
+// that each wait on the clock ends once, as the recording counts them.
+void SdlHost::WaitForTime(double tick_time) {
+  SleepUntil(std::min(tick_time, TickCount() + 1.0));
+  ClockWaitEnded();
+}
+
+void SdlHost::SleepUntil(double tick) {
+  while (TickTime() < tick) {
+    if (feed_ && Clock::now() >= TimeOfTick(tick)) {
+      replay_now_ = tick;
+      // As fast as it goes, the window still answers between the waits.
+      if (speed_ == 0) Sleep(Clock::now());
+      break;
+    }
+    Clock::time_point deadline = TimeOfTick(tick);
     if (const auto present_due = PresentIfChanged()) deadline = std::min(deadline, *present_due);
     Sleep(deadline);
   }
   PresentIfChanged();
-  audio_.Idle(TickTime());
+  IdleAudio();
 }
 
-// Sleeps until the moment itself (the end of the note queue), so that the game goes on when
-// the tone has ended, as in the headless host, not at the next tick.
-void SdlHost::WaitForTime(double tick_time) {
-  const uint32_t tick = TickCount();
-  Clock::time_point deadline = TimeOfTick(std::min(tick_time, tick + 1.0));
-  if (const auto present_due = PresentIfChanged()) deadline = std::min(deadline, *present_due);
-  Sleep(deadline);
-  PresentIfChanged();
-  audio_.Idle(TickTime());
+void SdlHost::ClockWaitEnded() {
+  if (feed_) feed_->ClockWaitEnds(*machine_, TickCount());
+  if (recorder_) recorder_->ClockWaitEnds(TickCount());
 }
 
 void SdlHost::WaitForInput() {
+  if (feed_) {
+    ReplayInput();
+    return;
+  }
   std::optional<Clock::time_point> deadline = PresentIfChanged();
   const auto earliest = [&](std::optional<Clock::time_point> when) {
     if (when && (!deadline || *when < *deadline)) deadline = when;
   };
-  if (const auto sleep = audio_.SleepTick()) earliest(TimeOfTick(*sleep));
+  if (const auto sleep = audio_.SleepTick()) earliest(After(start_, *sleep));
   Sleep(deadline);
   PresentIfChanged();
-  audio_.Idle(TickTime());
+  IdleAudio();
+  if (recorder_) recorder_->InputWaitEnds(TickTime());
+}
+
+void SdlHost::ReplayInput() {
+  const std::optional<double> when = feed_->NextInputTime(TickTime());
+  if (!when) {
+    EndReplay();
+    return;
+  }
+  SleepUntil(*when);
+  // Esc may have ended the replay meanwhile.
+  if (feed_) feed_->HandOver(*machine_, TickCount());
+}
+
+void SdlHost::EndReplay() {
+  if (!feed_) return;
+  tick_origin_ = replay_now_;
+  real_origin_ = Clock::now();
+  feed_.reset();
 }
 
 void SdlHost::Sleep(std::optional<Clock::time_point> deadline) {
@@ -168,9 +246,12 @@ void SdlHost::Handle(const SDL_Event& event) {
       HandleKey(event.key);
       break;
     case SDL_MOUSEMOTION:
-      if (mouse_ && machine_ != nullptr) {
+      // The replay moves the pointer itself.
+      if (mouse_ && machine_ != nullptr && !feed_) {
         const ScreenPixel pixel = window_.PixelAt(event.motion.x, event.motion.y);
         machine_->mouse.MoveTo(pixel.x, pixel.y);
+        const Point at = machine_->mouse.MouseGetPosition();
+        if (recorder_) recorder_->Pointer(at.x, at.y);
       }
       break;
     case SDL_MOUSEBUTTONDOWN:
@@ -195,15 +276,20 @@ void SdlHost::HandleKey(const SDL_KeyboardEvent& key) {
     schedule_.Invalidate();
     return;
   }
+  // A replay takes no keys: Esc ends it and hands the game over at once.
+  if (feed_) {
+    if (keycode == SDLK_ESCAPE && key.repeat == 0) EndReplay();
+    return;
+  }
   const std::optional<Key> typed = TranslateKey(keycode, key.keysym.scancode, modifiers);
   if (!typed || machine_ == nullptr) return;
   // Held keys repeat as the PC's typematic did: every repeat is one more key in the buffer.
   machine_->keyboard.Push(*typed);
-  if (recorder_) recorder_->RecordKey(TickCount(), *typed);
+  if (recorder_) recorder_->Key(*typed);
 }
 
 void SdlHost::HandleButton(const SDL_MouseButtonEvent& button) {
-  if (!mouse_ || machine_ == nullptr) return;
+  if (!mouse_ || machine_ == nullptr || feed_) return;
   int index = -1;
   if (button.button == SDL_BUTTON_LEFT) index = 0;
   if (button.button == SDL_BUTTON_RIGHT) index = 1;
@@ -212,14 +298,14 @@ void SdlHost::HandleButton(const SDL_MouseButtonEvent& button) {
   machine_->mouse.Press(index);
   if (recorder_) {
     const Point at = machine_->mouse.MouseGetPosition();
-    recorder_->RecordClick(TickCount(), at.x, at.y, index);
+    recorder_->Click(at.x, at.y, index);
   }
 }
 
 std::optional<Clock::time_point> SdlHost::PresentIfChanged() {
   if (machine_ == nullptr) return std::nullopt;
   PresentInputs inputs;
-  inputs.now = std::chrono::duration<double>(Clock::now() - start_).count();
+  inputs.now = Seconds(start_);
   inputs.screen_version = machine_->screen.Version();
   inputs.pointer_version = machine_->mouse.Version();
   inputs.blinking = HasBlinkingText(*machine_);

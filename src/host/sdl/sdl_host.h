@@ -5,8 +5,11 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "device/host.h"
+#include "host/script.h"
+#include "host/script_feed.h"
 #include "host/tone_synth.h"
 
 namespace kelvara {
@@ -16,6 +19,10 @@ struct SdlHostOptions {
   std::optional<int> time_of_day_seconds;  // the real time of day when unset
   std::ostream* record = nullptr;  // where a headless script of the input goes (not owned), or none
   int volume = kDefaultVolume;     // kMinVolume (silent) .. kMaxVolume
+  // A recording to play first, at speed times the game's pace (0: as fast as it goes, without
+  // sound); then the player takes over.
+  std::vector<ScriptLine> replay;
+  int speed = 1;
 };
 
 // Opens the window. Throws std::runtime_error with a one-line cause when there is no display.

@@ -1,0 +1,48 @@
+// Plays a recording into the machine on a host's own clock: the window's and the page's
+// replays. It hands each input over as the headless host does, at the end of the wait on the
+// clock its stamp names, or at a wait for input once its moment has come, so that the game
+// plays as it did when it was recorded; the host sleeps until that moment.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "host/script.h"
+
+namespace kelvara {
+
+// The fastest a replay plays at a given pace: 16 times the game's own.
+inline constexpr int kMaxSpeed = 16;
+
+class Machine;
+class ScriptRecorder;
+
+class ScriptFeed {
+ public:
+  // Screenshot and dump lines are left out; the mouse lines too without a mouse.
+  ScriptFeed(const std::vector<ScriptLine>& lines, bool mouse);
+
+  // A wait on the clock ended in this tick: types what has come due.
+  void ClockWaitEnds(Machine& machine, uint32_t tick);
+  // At a wait for input: the moment (in ticks) when the next input comes, or none when the
+  // recording is used up.
+  [[nodiscard]] std::optional<double> NextInputTime(double now);
+  // At a wait for input in this tick, once that moment has come: hands over the next input,
+  // and those that came with it.
+  void HandOver(Machine& machine, uint32_t tick);
+  [[nodiscard]] bool Ended();
+
+ private:
+  [[nodiscard]] const ScriptLine* Next();
+  void Type(Machine& machine, const ScriptLine& line);
+
+  std::vector<ScriptLine> lines_;
+  std::size_t next_ = 0;
+  std::optional<uint64_t> waited_;  // as in the headless host
+  uint32_t last_input_tick_ = 0;
+  uint32_t tick_ = 0;  // the tick of the last wait's end
+  ClockSteps steps_;
+};
+
+}  // namespace kelvara
