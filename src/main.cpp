@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -27,6 +28,7 @@
 #include "game/game.h"
 #include "host/headless/headless_host.h"
 #include "host/output_file.h"
+#include "host/script_feed.h"
 #include "host/standard_streams.h"
 #include "host/tone_synth.h"
 #include "shell/state_loop.h"
@@ -43,9 +45,10 @@ constexpr int kRunError = 1;
 constexpr std::string_view kHelp =
     R"(Usage: kelvara [--no-mouse] [--time HH:MM:SS] [--volume 0..100] [--save-dir DIR]
                [--record FILE]
+       kelvara --replay FILE [--speed 1..16|max] [--volume 0..100] [--save-dir DIR]
        kelvara --headless [--no-mouse] [--time HH:MM:SS] [--save-dir DIR]
                           [--script FILE|-] [--trace FILE|-] [--dump FILE]
-                          [--screenshot FILE.png]
+                          [--screenshot FILE.png] [--record FILE]
 
 The KELVARA strategy board game, in a window, or headless in virtual time.
 An option's value follows it after a space or an equals sign: --save-dir DIR
@@ -53,8 +56,11 @@ or --save-dir=DIR (as the menu entry writes it).
 
 Both:
   --no-mouse            play without a mouse driver (arrow keys and space bar)
-  --time HH:MM:SS       time of day at start, which seeds every random draw
-                        (window: the real time; headless: 12:00:00)
+  --time HH:MM:SS       time of day at start (window: the real time; headless:
+                        12:00:00). It gives the opening again: the layout, the
+                        blocked cells and the coin toss. The computer draws again
+                        from the clock at every turn, so only a recording gives
+                        back a whole game
   --save-dir DIR        keep the saved game (KELVAR.GM) in DIR, made when first
                         needed, instead of the current directory; @data is the
                         user's data folder, $XDG_DATA_HOME/kelvara or
@@ -62,10 +68,17 @@ Both:
   --help                show this help and exit
   --version             show the version and exit
 
-Window:
-  --volume 0..100       loudness of the tones (default 68; 0 is silent, 100 the loudest)
   --record FILE         write a recording: every key and click with the moment
                         the game saw it, which replays the whole game exactly
+                        (headless: the script's input, so stamped)
+
+Window:
+  --volume 0..100       loudness of the tones (default 68; 0 is silent, 100 the loudest)
+  --replay FILE         play a recording in the window at the game's pace, with
+                        its time of day and mouse setting, then take over where
+                        it ends (Esc takes over at once; other keys wait)
+  --speed 1..16|max     play the recording that many times faster (default 1);
+                        max: at once, without sound
 
 Headless:
   --headless            run without a window, in virtual time
@@ -96,6 +109,8 @@ struct CommandLine {
   std::filesystem::path save_dir;  // empty: the current directory
   std::optional<int> volume;
   std::string record;
+  std::string replay;
+  std::optional<int> speed;  // 0: as fast as it goes
   std::string script;
   std::string trace;
   std::string dump;
@@ -112,6 +127,8 @@ enum OptionCode : int {
   kSaveDirOption,
   kVolumeOption,
   kRecordOption,
+  kReplayOption,
+  kSpeedOption,
   kScriptOption,
   kTraceOption,
   kDumpOption,
@@ -127,6 +144,8 @@ constexpr std::array kOptions{
     option{"save-dir", required_argument, nullptr, kSaveDirOption},
     option{"volume", required_argument, nullptr, kVolumeOption},
     option{"record", required_argument, nullptr, kRecordOption},
+    option{"replay", required_argument, nullptr, kReplayOption},
+    option{"speed", required_argument, nullptr, kSpeedOption},
     option{"script", required_argument, nullptr, kScriptOption},
     option{"trace", required_argument, nullptr, kTraceOption},
     option{"dump", required_argument, nullptr, kDumpOption},
@@ -169,6 +188,16 @@ std::string FileName(std::string_view option, const char* value) {
   return value;
 }
 
+// 1..kMaxSpeed, or max (0).
+std::optional<int> ParseSpeed(std::string_view text) {
+  if (text == "max") return 0;
+  int speed = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), speed);
+  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  if (speed < 1 || speed > kMaxSpeed) return std::nullopt;
+  return speed;
+}
+
 void TakeOption(CommandLine& line, int code, const char* value) {
   switch (code) {
     case kHelpOption:
@@ -204,6 +233,16 @@ void TakeOption(CommandLine& line, int code, const char* value) {
     case kRecordOption:
       line.record = FileName("--record", value);
       break;
+    case kReplayOption:
+      line.replay = FileName("--replay", value);
+      break;
+    case kSpeedOption:
+      line.speed = ParseSpeed(value);
+      if (!line.speed) {
+        throw UsageError("--speed needs a whole number from 1 to " + std::to_string(kMaxSpeed) +
+                         " or max, not \"" + std::string(value) + "\"");
+      }
+      break;
     case kScriptOption:
       line.script = FileName("--script", value);
       break;
@@ -233,8 +272,15 @@ void TakeOption(CommandLine& line, int code, const char* value) {
 }
 
 void Check(const CommandLine& line) {
-  if (line.headless && !line.record.empty()) {
-    throw UsageError("--record is for the window; it does not go with --headless");
+  if (line.speed && line.replay.empty()) throw UsageError("--speed goes with --replay");
+  if (!line.replay.empty()) {
+    if (line.headless) {
+      throw UsageError("--replay is for the window; the headless host replays with --script");
+    }
+    if (!line.record.empty()) throw UsageError("--replay does not go with --record");
+    if (line.time_of_day_seconds || !line.mouse) {
+      throw UsageError("--replay takes the time of day and the mouse setting from the recording");
+    }
   }
   if (line.headless && line.volume) {
     throw UsageError("--volume is for the window; it does not go with --headless");
@@ -338,10 +384,44 @@ int RunHeadless(const CommandLine& line) {
   const std::unique_ptr<OutputFile> trace_file = OpenOutput(line.trace);
   std::ostream trace(trace_file.get());
   if (trace_file) options.trace = &trace;
+  const std::unique_ptr<OutputFile> record_file = OpenOutput(line.record);
+  std::ostream record(record_file.get());
+  std::optional<ScriptRecorder> recorder;
+  if (record_file) {
+    recorder.emplace(record, options.time_of_day_seconds, options.mouse);
+    options.recorder = &*recorder;
+  }
   HeadlessHost host(std::move(options));
-  const int status = Play(host, line, trace_file.get());
+  int status = Play(host, line, trace_file.get());
+  if (record_file) {
+    try {
+      record_file->Close();
+    } catch (const std::runtime_error& error) {
+      std::cerr << "kelvara: " << error.what() << '\n';
+      status = kRunError;
+    }
+  }
   if (host.ScriptFailure()) RefuseScript(line.script, host.ScriptFailure());
   return status;
+}
+
+// The recording --replay names, read whole: it is refused before a window opens when it is
+// no recording, from a newer version, too large or damaged.
+Recording LoadRecording(const std::string& name) {
+  const std::string shown = name == "-" ? std::string("standard input") : name;
+  std::ifstream named;
+  if (name != "-") named.open(name, std::ios::binary);
+  std::istream& file = name == "-" ? std::cin : named;
+  if (!file) throw UsageError("cannot read " + shown + ": " + std::strerror(errno));
+  std::string text(kMaxRecordingBytes + 1, '\0');
+  file.read(text.data(), static_cast<std::streamsize>(text.size()));
+  if (file.bad()) throw UsageError("cannot read " + shown);
+  text.resize(static_cast<std::size_t>(file.gcount()));
+  try {
+    return ReadRecording(text);
+  } catch (const RecordingError& error) {
+    throw UsageError(shown + ": " + error.what());
+  }
 }
 
 int RunWindow(const CommandLine& line) {
@@ -350,6 +430,13 @@ int RunWindow(const CommandLine& line) {
   options.mouse = line.mouse;
   options.time_of_day_seconds = line.time_of_day_seconds;
   options.volume = line.volume.value_or(kDefaultVolume);
+  if (!line.replay.empty()) {
+    Recording recording = LoadRecording(line.replay);
+    options.replay = std::move(recording.lines);
+    options.time_of_day_seconds = recording.header.time_of_day_seconds;
+    options.mouse = recording.header.mouse;
+    options.speed = line.speed.value_or(1);
+  }
   const std::unique_ptr<OutputFile> record_file = OpenOutput(line.record);
   std::ostream record(record_file.get());
   if (record_file) options.record = &record;

@@ -6,6 +6,29 @@
 
 namespace kelvara {
 
+Recording ReadRecording(std::string_view text) {
+  if (text.size() > kMaxRecordingBytes) {
+    throw RecordingError("too large: more than " + std::to_string(kMaxRecordingBytes >> 20) +
+                         " MiB");
+  }
+  Recording recording;
+  const std::optional<RecordingHeader> header = ReadRecordingHeader(text);
+  if (!header) {
+    throw RecordingError("not a recording: its first line is not \"# kelvara --time HH:MM:SS\"");
+  }
+  if (header->format > kRecordingFormat) {
+    throw RecordingError("made by a newer version of the game (recording format " +
+                         std::to_string(header->format) + ")");
+  }
+  recording.header = *header;
+  try {
+    recording.lines = ParseScript(text);
+  } catch (const ScriptError& error) {
+    throw RecordingError(std::string("damaged: ") + error.what());
+  }
+  return recording;
+}
+
 ScriptFeed::ScriptFeed(const std::vector<ScriptLine>& lines, bool mouse) {
   for (const ScriptLine& line : lines) {
     if (line.kind == ScriptKind::kScreenshot || line.kind == ScriptKind::kDump) continue;

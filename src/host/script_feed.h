@@ -4,8 +4,11 @@
 // plays as it did when it was recorded; the host sleeps until that moment.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <stdexcept>
+#include <string_view>
 #include <vector>
 
 #include "host/script.h"
@@ -16,7 +19,24 @@ namespace kelvara {
 inline constexpr int kMaxSpeed = 16;
 
 class Machine;
-class ScriptRecorder;
+
+// A recording to watch, as --record and the page write it.
+struct Recording {
+  RecordingHeader header;
+  std::vector<ScriptLine> lines;
+};
+
+// Longer recordings are refused: a whole game of 120 moves is some 20 KiB.
+inline constexpr std::size_t kMaxRecordingBytes = 4 << 20;
+
+class RecordingError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Throws RecordingError saying why it cannot be watched: not a recording, from a newer
+// version, too large, or damaged (its first malformed line).
+[[nodiscard]] Recording ReadRecording(std::string_view text);
 
 class ScriptFeed {
  public:

@@ -77,7 +77,14 @@ TEST_F(CommandLineTest, BadOptionsAreOneLineErrorsWithStatusTwo) {
       // Files written at the end are checked before the run.
       {"--headless --screenshot no/such/dir/end.png", "cannot write no/such/dir/end.png"},
       {"--headless --dump .", "cannot write .: Is a directory"},
-      {"--headless --record input.txt", "--record is for the window"},
+      {"--headless --record no/such/dir/input.txt", "cannot write no/such/dir/input.txt"},
+      {"--speed 4", "--speed goes with --replay"},
+      {"--replay r.txt --speed 17", "--speed needs a whole number from 1 to 16 or max"},
+      {"--replay r.txt --speed 0", "--speed needs a whole number from 1 to 16 or max"},
+      {"--replay r.txt --headless", "the headless host replays with --script"},
+      {"--replay r.txt --record x.txt", "--replay does not go with --record"},
+      {"--replay r.txt --time 12:00:00", "takes the time of day and the mouse setting"},
+      {"--replay r.txt --no-mouse", "takes the time of day and the mouse setting"},
       {"--headless --volume 50", "--volume is for the window"},
       {"--volume 101", "--volume needs a whole number from 0 to 100, not \"101\""},
       {"--volume -1", "--volume needs a whole number from 0 to 100"},
@@ -101,6 +108,41 @@ TEST_F(CommandLineTest, BadOptionsAreOneLineErrorsWithStatusTwo) {
     EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
     EXPECT_TRUE(result.out.empty()) << c.arguments << " ran: " << result.out;
   }
+}
+
+#ifdef KELVARA_HAVE_SDL
+// A recording the window cannot play is refused before a window opens.
+TEST_F(CommandLineTest, ARecordingThatCannotBePlayedIsRefusedAtOnce) {
+  const std::string header = "# kelvara --time 10:00:00\n# recording format 1\n";
+  const struct {
+    std::string text;
+    std::string message;
+  } cases[] = {
+      {"key h\n", "r.txt: not a recording"},
+      {"# kelvara --time 10:00:00\n# recording format 2\n", "made by a newer version"},
+      {header + "at 5 key h\nat x key t\n", "damaged: script line 4: at needs TICK:STEP"},
+      {header + std::string(5 << 20, '#'), "too large"},
+  };
+  for (const auto& c : cases) {
+    std::ofstream(Path("r.txt")) << c.text;
+    const Result result = Run("--replay r.txt", "", "env -u DISPLAY -u WAYLAND_DISPLAY");
+    EXPECT_EQ(result.status, 2) << c.message;
+    EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+  }
+}
+#endif
+
+// With --headless, --record turns a script into a recording that replays the same run.
+TEST_F(CommandLineTest, AHeadlessRunRecordsItsScriptAsStamps) {
+  std::ofstream(Path("input.txt")) << "key h\nwait 40\nkey x\nclick 300 100\n";
+  ASSERT_EQ(
+      Run("--headless --time 08:00:00 --script input.txt --record rec.txt --trace a.txt").status,
+      0);
+  const std::string recording = Slurp(Path("rec.txt"));
+  EXPECT_EQ(recording.rfind("# kelvara --time 08:00:00\n# recording format 1\nat ", 0), 0u)
+      << recording;
+  ASSERT_EQ(Run("--headless --time 08:00:00 --script rec.txt --trace b.txt").status, 0);
+  EXPECT_EQ(Slurp(Path("a.txt")), Slurp(Path("b.txt")));
 }
 
 TEST_F(CommandLineTest, AMalformedScriptLineStopsTheRunBeforeItStarts) {
@@ -226,8 +268,8 @@ TEST_F(CommandLineTest, HelpListsEveryOptionOfBothHostsAndVersionTheVersion) {
   const Result help = Run("--help");
   EXPECT_EQ(help.status, 0);
   for (const char* option :
-       {"--headless", "--no-mouse", "--time", "--volume", "--record", "--script", "--trace",
-        "--dump", "--screenshot", "--help", "--version"}) {
+       {"--headless", "--no-mouse", "--time", "--volume", "--record", "--replay", "--speed",
+        "--script", "--trace", "--dump", "--screenshot", "--help", "--version"}) {
     EXPECT_NE(help.out.find(option), std::string::npos) << option;
   }
   const Result version = Run("--version");

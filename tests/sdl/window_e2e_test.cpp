@@ -648,6 +648,53 @@ TEST_F(WindowTest, PlaysWithTheKeyboardCursor) {
   ExpectPeak(Bursts(Audio()), 100);
 }
 
+// A recording of two moves, made headless, plays in the window to the picture the headless
+// host replays it to, at the game's pace and as fast as it goes; then the player has the game.
+TEST_F(WindowTest, ReplaysARecordingThenHandsOverToThePlayer) {
+  time_ = "10:20:30";
+  mouse_ = true;
+  std::string script = "key h\n";
+  for (int move = 0; move < 2; ++move) {
+    const std::optional<CellPosition> legal = RedMove(ReadGrid(Headless(script).dump));
+    ASSERT_TRUE(legal);
+    script += "click " + std::to_string(ColumnX(legal->column) + 12) + " " +
+              std::to_string(RowY(legal->row) + 5) + "\n";
+  }
+  const fs::path plain = work_ / "plain.txt";
+  const fs::path recording = work_ / "recording.txt";
+  std::ofstream(plain) << script;
+  const std::string record = std::string(KELVARA_BINARY) + " --headless --time " + time_ +
+                             " --script " + plain.string() + " --record " + recording.string() +
+                             " >/dev/null 2>&1";
+  ASSERT_EQ(std::system(record.c_str()), 0);
+  const Replay end = Headless(ReadFile(recording));
+  const Grid grid = ReadGrid(end.dump);
+  const std::optional<CellPosition> red = FindCell(grid, Cell::kRed);
+  const std::optional<CellPosition> next = RedMove(grid);
+  ASSERT_TRUE(red && next);
+  const uint32_t red_colour = end.picture[(RowY(red->row) + 1) * kWidth + ColumnX(red->column) + 1];
+
+  for (const char* speed : {"max", "1"}) {
+    SCOPED_TRACE(speed);
+    Launch(time_, mouse_, {KELVARA_BINARY, "--replay", recording.string(), "--speed", speed},
+           {"SDL_AUDIODRIVER=dummy"});
+    if (HasFatalFailure()) return;
+    ExpectWindowShows(end.picture, std::string("replayed_at_") + speed);
+    if (HasFatalFailure()) return;
+    ClickCell(*next);
+    const auto until = Clock::now() + seconds(10);
+    bool placed = false;
+    while (!placed && Clock::now() < until) {
+      const std::optional<Picture> shown = WindowPicture();
+      placed = shown &&
+               (*shown)[(RowY(next->row) + 1) * kWidth + ColumnX(next->column) + 1] == red_colour;
+      if (!placed) std::this_thread::sleep_for(milliseconds(50));
+    }
+    EXPECT_TRUE(placed) << "the click after the replay places no piece";
+    ExpectClosingEndsTheGame();
+  }
+}
+
 // Xvfb runs no window manager: nobody acts on the request for full screen, and the window
 // covers the display itself; the picture fits what the window really is, and the second
 // toggle brings the window back as it was.
