@@ -65,6 +65,55 @@ Note BellTimeline::Ring(double now_ticks) {
   return bell;
 }
 
+std::vector<TonePiece> SpeakerPieces(const std::deque<Note>& notes) {
+  std::vector<TonePiece> pieces;
+  std::vector<TonePiece> left;
+  for (std::size_t i = 0; i < notes.size(); ++i) {
+    left.assign(1, {i, notes[i].start_ticks, notes[i].sound_end_ticks});
+    // Every note after it starts no earlier, and takes its own stretch away.
+    for (std::size_t later = i + 1; later < notes.size() && !left.empty(); ++later) {
+      const Note& over = notes[later];
+      if (over.start_ticks >= left.back().to_ticks) break;
+      std::vector<TonePiece> kept;
+      for (const TonePiece& piece : left) {
+        if (over.start_ticks >= piece.to_ticks || over.sound_end_ticks <= piece.from_ticks) {
+          kept.push_back(piece);
+          continue;
+        }
+        if (over.start_ticks > piece.from_ticks)
+          kept.push_back({i, piece.from_ticks, over.start_ticks});
+        if (over.sound_end_ticks < piece.to_ticks)
+          kept.push_back({i, over.sound_end_ticks, piece.to_ticks});
+      }
+      left = std::move(kept);
+    }
+    pieces.insert(pieces.end(), left.begin(), left.end());
+  }
+  return pieces;
+}
+
+double ToneEnvelope(double seconds, double length_seconds) {
+  return std::max(
+      0.0, std::min({1.0, seconds / kEdgeSeconds, (length_seconds - seconds) / kEdgeSeconds}));
+}
+
+std::vector<double> EnvelopeBends(const Note& note, double from_ticks, double to_ticks) {
+  const double edge = kEdgeSeconds * kTicksPerSecond;
+  const double length = note.sound_end_ticks - note.start_ticks;
+  std::vector<double> bends{from_ticks};
+  const auto bend = [&](double tick) {
+    if (tick > from_ticks && tick < to_ticks) bends.push_back(tick);
+  };
+  if (length < 2 * edge) {
+    bend(note.start_ticks + length / 2);
+  } else {
+    bend(note.start_ticks + edge);
+    bend(note.sound_end_ticks - edge);
+  }
+  bends.push_back(to_ticks);
+  return bends;
+}
+
 void ToneSynth::Add(const Note& note) {
   if (note.frequency_hz <= 0 || note.sound_end_ticks <= note.start_ticks) return;
   auto at =
@@ -77,29 +126,26 @@ void ToneSynth::Render(int16_t* samples, int count, double first_tick, double ti
   std::fill(samples, samples + count, int16_t{0});
   while (!notes_.empty() && notes_.front().sound_end_ticks < first_tick) notes_.pop_front();
   const double last_tick = first_tick + count * ticks_per_sample;
-  for (const Note& note : notes_) {
-    if (note.start_ticks >= last_tick) break;
-    if (note.sound_end_ticks <= first_tick) continue;
-    RenderNote(note, samples, count, first_tick, ticks_per_sample);
+  for (const TonePiece& piece : SpeakerPieces(notes_)) {
+    if (piece.from_ticks >= last_tick || piece.to_ticks <= first_tick) continue;
+    RenderPiece(notes_[piece.note], piece, samples, count, first_tick, ticks_per_sample);
   }
 }
 
-void ToneSynth::RenderNote(const Note& note, int16_t* samples, int count, double first_tick,
-                           double ticks_per_sample) const {
+void ToneSynth::RenderPiece(const Note& note, const TonePiece& piece, int16_t* samples, int count,
+                            double first_tick, double ticks_per_sample) const {
   const int first =
-      std::max(0, static_cast<int>(std::ceil((note.start_ticks - first_tick) / ticks_per_sample)));
+      std::max(0, static_cast<int>(std::ceil((piece.from_ticks - first_tick) / ticks_per_sample)));
   const int end = std::min(
-      count, static_cast<int>(std::ceil((note.sound_end_ticks - first_tick) / ticks_per_sample)));
+      count, static_cast<int>(std::ceil((piece.to_ticks - first_tick) / ticks_per_sample)));
   const double dt = static_cast<double>(note.frequency_hz) / sample_rate_;
   const double length_seconds = (note.sound_end_ticks - note.start_ticks) * kSecondsPerTick;
   for (int i = first; i < end; ++i) {
     const double seconds = (first_tick + i * ticks_per_sample - note.start_ticks) * kSecondsPerTick;
     const double cycles = seconds * note.frequency_hz;
     const double phase = cycles - std::floor(cycles);
-    const double envelope =
-        std::min({1.0, seconds / kEdgeSeconds, (length_seconds - seconds) / kEdgeSeconds});
     samples[i] = static_cast<int16_t>(
-        std::lround(amplitude_ * std::max(0.0, envelope) * SquareSample(phase, dt)));
+        std::lround(amplitude_ * ToneEnvelope(seconds, length_seconds) * SquareSample(phase, dt)));
   }
 }
 

@@ -5,11 +5,13 @@
 // never depends on how the output happened to be cut into buffers.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <limits>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "device/host.h"
 
@@ -46,6 +48,25 @@ class BellTimeline {
   double free_from_ticks_ = std::numeric_limits<double>::lowest();
 };
 
+// One speaker: where notes overlap, the one that starts later sounds, and an earlier one that
+// outlasts it sounds on after it; of two that start together, the one added later sounds.
+// A piece is a stretch of one note's own sound, from_ticks to to_ticks.
+struct TonePiece {
+  std::size_t note = 0;  // its index in the notes given
+  double from_ticks = 0;
+  double to_ticks = 0;
+};
+// notes: in the order of their start, equal starts in the order they were added.
+[[nodiscard]] std::vector<TonePiece> SpeakerPieces(const std::deque<Note>& notes);
+
+// A tone's rise and fall, so that it starts and stops without a click: its height (0 to 1)
+// at seconds into a tone of length_seconds.
+[[nodiscard]] double ToneEnvelope(double seconds, double length_seconds);
+// The ticks from from_ticks to to_ticks of the note (both included) between which its
+// envelope runs in straight lines.
+[[nodiscard]] std::vector<double> EnvelopeBends(const Note& note, double from_ticks,
+                                                double to_ticks);
+
 class ToneSynth {
  public:
   // amplitude: the square wave's height as a fraction of full scale (VolumeAmplitude).
@@ -63,8 +84,8 @@ class ToneSynth {
   [[nodiscard]] std::optional<double> FirstStart() const;
 
  private:
-  void RenderNote(const Note& note, int16_t* samples, int count, double first_tick,
-                  double ticks_per_sample) const;
+  void RenderPiece(const Note& note, const TonePiece& piece, int16_t* samples, int count,
+                   double first_tick, double ticks_per_sample) const;
 
   int sample_rate_;
   double amplitude_;        // in sample units

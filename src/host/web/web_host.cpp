@@ -13,6 +13,7 @@
 #include "host/picture.h"
 #include "host/present_schedule.h"
 #include "host/time_of_day.h"
+#include "host/tone_plan.h"
 #include "host/view.h"
 #include "host/web/web_keys.h"
 
@@ -35,6 +36,13 @@ EM_JS(void, KelvaraPresent, (const uint32_t* pixels), { Module.kelvara.present(p
 EM_JS(void, KelvaraNote, (double start, double sound_end, double end, int frequency_hz), {
   Module.kelvara.note(start, sound_end, end, frequency_hz);
 });
+EM_JS(void, KelvaraToneStart, (int id, int frequency_hz, int of_new_note, const double* ticks,
+                               const double* gains, int count), {
+  Module.kelvara.toneStart(id, frequency_hz, of_new_note !== 0,
+                           Array.from(HEAPF64.subarray(ticks >> 3, (ticks >> 3) + count)),
+                           Array.from(HEAPF64.subarray(gains >> 3, (gains >> 3) + count)));
+});
+EM_JS(void, KelvaraToneStop, (int id, double at), { Module.kelvara.toneStop(id, at); });
 EM_JS(void, KelvaraMode, (int graphics), { Module.kelvara.mode(graphics); });
 EM_JS(void, KelvaraPrint, (int row, int column, const char* text), {
   Module.kelvara.print(row, column, UTF8ToString(text));
@@ -91,13 +99,8 @@ class WebHost final : public Host {
     PresentIfChanged();
   }
 
-  void OnNote(const Note& note) override {
-    KelvaraNote(note.start_ticks, note.sound_end_ticks, note.end_ticks, note.frequency_hz);
-  }
-  void OnBell() override {
-    const Note bell = bells_.Ring(TickTime());
-    KelvaraNote(bell.start_ticks, bell.sound_end_ticks, bell.end_ticks, bell.frequency_hz);
-  }
+  void OnNote(const Note& note) override { Play(note); }
+  void OnBell() override { Play(bells_.Ring(TickTime())); }
   void OnMode(bool graphics) override { KelvaraMode(graphics ? 1 : 0); }
   void OnPrint(int row, int column, std::string_view text) override {
     const std::string line(text);
@@ -127,6 +130,18 @@ class WebHost final : public Host {
   }
 
  private:
+  // The page keeps the note for anyone curious, and sounds the stretches of tone the plan
+  // works out, as the window's synthesizer would.
+  void Play(const Note& note) {
+    KelvaraNote(note.start_ticks, note.sound_end_ticks, note.end_ticks, note.frequency_hz);
+    const ToneChanges changes = tones_.Add(note, TickTime());
+    for (const ToneStop& stop : changes.stops) KelvaraToneStop(stop.id, stop.at_ticks);
+    for (const ToneStart& start : changes.starts) {
+      KelvaraToneStart(start.id, start.frequency_hz, start.of_new_note ? 1 : 0, start.ticks.data(),
+                       start.gains.data(), static_cast<int>(start.ticks.size()));
+    }
+  }
+
   void SleepUntil(double tick) {
     double wake_ms = start_ms_ + tick * kMillisecondsPerTick;
     if (const std::optional<double> present = PresentIfChanged()) {
@@ -159,6 +174,7 @@ class WebHost final : public Host {
   int volume_;
   int start_time_of_day_;
   BellTimeline bells_;
+  TonePlan tones_;
   Machine* machine_ = nullptr;
   double start_ms_ = 0;
 

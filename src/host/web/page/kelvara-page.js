@@ -9,8 +9,6 @@
   // What the game tells of itself before it starts (KelvaraPageFacts): the saved game's folder
   // and name, the tick's length, the sizes of the screen and of its text, and more.
   let facts = null;
-  // A tone rises and falls this fast, so that it starts and stops without a click.
-  const EDGE_SECONDS = 0.0005;
   // After this long without a tone the audio output is let go, so that a waiting game costs
   // nothing; the next tone takes it up again.
   const AUDIO_REST_MS = 5000;
@@ -139,7 +137,10 @@
   const schedule = [];
   let audio = null;
   let master = null;
-  let lastTone = null;
+  // The stretches of tone the game worked out (one speaker: a later tone cuts an earlier one
+  // off, which may sound on after it), by their numbers, until they have sounded; and those
+  // still to be put on the audio clock.
+  const tones = new Map();
   let waiting = [];
   let restTimer = null;
   let soundEndMs = 0;
@@ -180,37 +181,46 @@
     return pageMs / 1000 + clockOffset + AUDIO_LEAD_SECONDS;
   }
 
-  function playNote(entry) {
-    const startMs = clockStartMs + entry.start * facts.msPerTick;
-    const endMs = clockStartMs + entry.soundEnd * facts.msPerTick;
-    let from = audioTime(startMs);
-    const to = audioTime(endMs);
-    if (to <= audio.currentTime || entry.hz <= 0) return;
-    entry.late = from < audio.currentTime;
+  function tickMs(tick) {
+    return clockStartMs + tick * facts.msPerTick;
+  }
+
+  // A stretch runs straight from one height to the next at its ticks, from the first to the
+  // last, or to where the game stopped it early.
+  function playTone(tone) {
+    const last = tone.ticks.length - 1;
+    let from = audioTime(tickMs(tone.ticks[0]));
+    const to = audioTime(tickMs(Math.min(tone.ticks[last], tone.stop)));
+    if (to <= audio.currentTime || to <= from) {
+      tones.delete(tone.id);
+      return;
+    }
+    const late = from < audio.currentTime;
     from = Math.max(from, audio.currentTime);
-    entry.at = from;
-    // One speaker: a tone that starts while another sounds cuts it off.
-    if (lastTone && lastTone.to > from) lastTone.oscillator.stop(from);
+    if (tone.entry && tone.entry.at === null) {
+      tone.entry.at = from;
+      tone.entry.late = late;
+    }
     const oscillator = audio.createOscillator();
     oscillator.type = 'square';
-    oscillator.frequency.value = entry.hz;
+    oscillator.frequency.value = tone.hz;
     const envelope = audio.createGain();
-    const edge = Math.min(EDGE_SECONDS, (to - from) / 2);
-    envelope.gain.setValueAtTime(0, from);
-    envelope.gain.linearRampToValueAtTime(1, from + edge);
-    envelope.gain.setValueAtTime(1, to - edge);
-    envelope.gain.linearRampToValueAtTime(0, to);
+    envelope.gain.setValueAtTime(tone.gains[0], audioTime(tickMs(tone.ticks[0])));
+    for (let i = 1; i <= last; ++i) {
+      envelope.gain.linearRampToValueAtTime(tone.gains[i], audioTime(tickMs(tone.ticks[i])));
+    }
     oscillator.connect(envelope).connect(master);
     oscillator.start(from);
     oscillator.stop(to);
-    lastTone = { oscillator, to };
+    oscillator.onended = () => tones.delete(tone.id);
+    tone.oscillator = oscillator;
   }
 
   function playWaiting() {
     if (!audio || audio.state !== 'running') return;
-    const notes = waiting;
+    const ready = waiting;
     waiting = [];
-    notes.forEach(playNote);
+    ready.forEach(playTone);
     restLater();
   }
 
@@ -227,17 +237,36 @@
     const entry = { start, soundEnd, end, hz, at: null, late: false };
     schedule.push(entry);
     if (schedule.length > SCHEDULE_KEPT) schedule.splice(0, schedule.length - SCHEDULE_KEPT);
+    soundEndMs = Math.max(soundEndMs, tickMs(soundEnd));
+  }
+
+  // A stretch of tone: of the note just queued when ofNewNote, else of an earlier one.
+  function toneStart(id, hz, ofNewNote, ticks, gains) {
+    const entry = ofNewNote ? schedule[schedule.length - 1] : null;
+    const tone = { id, hz, ticks, gains, entry, stop: Infinity, oscillator: null };
+    tones.set(id, tone);
+    // Before the first key or click, the stretches whose time has gone by are not kept.
     const now = performance.now();
-    soundEndMs = Math.max(soundEndMs, clockStartMs + soundEnd * facts.msPerTick);
-    // Before the first key or click, the notes whose time has gone by are not kept.
-    waiting = waiting.filter((early) => clockStartMs + early.soundEnd * facts.msPerTick > now);
-    waiting.push(entry);
+    waiting = waiting.filter((early) => {
+      const over = tickMs(Math.min(early.ticks[early.ticks.length - 1], early.stop)) <= now;
+      if (over) tones.delete(early.id);
+      return !over;
+    });
+    waiting.push(tone);
     if (!audio) return;
     if (audio.state === 'running') {
       playWaiting();
     } else if (audio.state === 'suspended') {
       audio.resume().catch(() => {});
     }
+  }
+
+  // A stretch stops at the tick instead, where a later tone cuts it off.
+  function toneStop(id, tick) {
+    const tone = tones.get(id);
+    if (!tone) return;
+    tone.stop = Math.min(tone.stop, tick);
+    if (tone.oscillator) tone.oscillator.stop(Math.max(audio.currentTime, audioTime(tickMs(tick))));
   }
 
   // ---- Texts for screen readers ------------------------------------------------------------
@@ -517,6 +546,8 @@
     },
     present,
     note,
+    toneStart,
+    toneStop,
     print,
     mode,
     persist,
@@ -528,7 +559,7 @@
     // True once the game waits for the player and its picture is on the canvas.
     settled: () => kelvara.waitingForInput && !frameRequested && presented,
     ended: null,
-    tickMs: (tick) => clockStartMs + tick * facts.msPerTick,
+    tickMs,
     audioTime: (pageMs) => (audio ? audioTime(pageMs) : null),
     speakerLevel: () => speakerLevel,
     audioState: () => (audio ? audio.state : 'none'),
