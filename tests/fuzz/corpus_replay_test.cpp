@@ -1,5 +1,5 @@
-// Replays every seed of the fuzzer's corpus through the same checks as the fuzzer, built with
-// the normal compiler, and pins what the seeds at the edges of the format must do.
+// Replays every seed of the fuzzers' corpora through the same checks as the fuzzers, built with
+// the normal compiler, and pins what the saved-game seeds at the edges of the format must do.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -13,29 +13,32 @@
 
 #include "commands/saved_game.h"
 #include "fuzz/saved_game_check.h"
+#include "fuzz/script_check.h"
+#include "fuzz/session_check.h"
 #include "support/flow_run.h"
 
 namespace kelvara::fuzz {
 namespace {
 
-const std::filesystem::path kCorpus =
-    std::filesystem::path(KELVARA_SOURCE_DIR) / "tests/fuzz/corpus";
+const std::filesystem::path kFuzzFolder = std::filesystem::path(KELVARA_SOURCE_DIR) / "tests/fuzz";
 
-std::string ReadSeed(const std::string& name) {
-  std::ifstream file(kCorpus / name, std::ios::binary);
+std::string ReadSeed(const std::string& corpus, const std::string& name) {
+  std::ifstream file(kFuzzFolder / corpus / name, std::ios::binary);
   return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
 
-std::vector<std::string> SeedNames() {
+std::string ReadSeed(const std::string& name) { return ReadSeed("corpus", name); }
+
+std::vector<std::string> SeedNames(const std::string& corpus) {
   std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(kCorpus)) {
+  for (const auto& entry : std::filesystem::directory_iterator(kFuzzFolder / corpus)) {
     names.push_back(entry.path().filename().string());
   }
   std::sort(names.begin(), names.end());
   return names;
 }
 
-// Loads write KELVAR.GM into the current directory.
+// Loads and sessions write KELVAR.GM into the current directory.
 class CorpusReplay : public testing::TestWithParam<std::string> {
  protected:
   void SetUp() override {
@@ -49,20 +52,38 @@ class CorpusReplay : public testing::TestWithParam<std::string> {
   std::filesystem::path previous_;
 };
 
+std::string TestName(const testing::TestParamInfo<std::string>& info) {
+  std::string name = info.param;
+  std::replace_if(
+      name.begin(), name.end(), [](char ch) { return !std::isalnum(ch); }, '_');
+  return name;
+}
+
 TEST_P(CorpusReplay, BehavesAsTheTextAllows) {
   const std::string bytes = ReadSeed(GetParam());
   EXPECT_EQ(CheckParse(bytes), "");
   EXPECT_EQ(CheckLoad(bytes), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Seeds, CorpusReplay, testing::ValuesIn(SeedNames()),
-                         [](const testing::TestParamInfo<std::string>& info) {
-                           std::string name = info.param;
-                           std::replace_if(
-                               name.begin(), name.end(), [](char ch) { return !std::isalnum(ch); },
-                               '_');
-                           return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Seeds, CorpusReplay, testing::ValuesIn(SeedNames("corpus")), TestName);
+
+using ScriptReplay = CorpusReplay;
+
+TEST_P(ScriptReplay, ReadsAsTheLanguageSays) {
+  EXPECT_EQ(CheckScript(ReadSeed("script_corpus", GetParam())), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, ScriptReplay, testing::ValuesIn(SeedNames("script_corpus")),
+                         TestName);
+
+using SessionReplay = CorpusReplay;
+
+TEST_P(SessionReplay, EndsWellWithinItsBudget) {
+  EXPECT_EQ(CheckSession(ReadSeed("session_corpus", GetParam())), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, SessionReplay, testing::ValuesIn(SeedNames("session_corpus")),
+                         TestName);
 
 struct Edge {
   const char* seed;

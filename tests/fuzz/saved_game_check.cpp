@@ -125,15 +125,22 @@ class LoadBench {
     game.SoundOn = 1;
   }
 
-  // Every state on the board, so that a load that forgets to empty a cell shows it.
+  // Every state on the board, so that a load that forgets to empty a cell shows it. Only the
+  // cells the last load changed are drawn again: drawing all of them took longer than a load.
   void Reset() {
     constexpr std::array<Tile, 4> kTiles = {Tile::kRedPiece, Tile::kWhitePiece, Tile::kEmptyTile,
                                             Tile::kBlockedTile};
+    constexpr std::array<CellState, 4> kStates = {CellState::kRed, CellState::kWhite,
+                                                  CellState::kEmpty, CellState::kBlocked};
     for (int column = 1; column <= kColumns; ++column) {
       for (int row = 1; row <= kRows; ++row) {
-        PlaceTile(game.board, kTiles[(column * 3 + row) % kTiles.size()], column, row);
+        const std::size_t pattern = (column * 3 + row) % kTiles.size();
+        if (!drawn_ || ReadCell(game.board, column, row) != kStates[pattern]) {
+          PlaceTile(game.board, kTiles[pattern], column, row);
+        }
       }
     }
+    drawn_ = true;
     game.BoardNumber = kBoardNumberBefore;
     game.key_cursor.column = 5;
     machine.keyboard.FlushKeyboard();
@@ -144,6 +151,9 @@ class LoadBench {
   test::RecordingHost host;
   Machine machine;
   Game game;
+
+ private:
+  bool drawn_ = false;
 };
 
 bool UnderBlackArea(int board_number, int column, int row) {
