@@ -35,11 +35,13 @@ let browser;
 const complaints = [];
 const work = fs.mkdtempSync(path.join(os.tmpdir(), 'kelvara-web-'));
 
-// A headless run of the same game in a folder of its own: its screenshot, trace and saved game.
-function headless(name, script) {
+// A headless run of the same game in a folder of its own, from an earlier saved game there if
+// one is given: its screenshot, trace and saved game.
+function headless(name, script, earlier = null) {
   const dir = path.join(work, name);
   fs.mkdirSync(dir);
   fs.writeFileSync(path.join(dir, 'script.txt'), script.join('\n') + '\n');
+  if (earlier) fs.writeFileSync(path.join(dir, 'KELVAR.GM'), earlier);
   execFileSync(
     kelvara,
     [
@@ -78,10 +80,14 @@ async function open(query = '', touch = false) {
   });
   page.on('pageerror', (error) => complaints.push('page error: ' + error.message));
   await page.goto(server.url + '?time=' + TIME + query);
-  // The picture at 1280 x 960, where each screen pixel's centre shows its colour unblended.
-  await page.addStyleTag({ content: '#stage { flex: none; width: 1280px; height: 960px; }' });
+  await fixStage(page);
   await settle(page);
   return page;
+}
+
+// The picture at 1280 x 960, where each screen pixel's centre shows its colour unblended.
+async function fixStage(page) {
+  await page.addStyleTag({ content: '#stage { flex: none; width: 1280px; height: 960px; }' });
 }
 
 // Waits until the screen reader's region has said this line.
@@ -251,6 +257,7 @@ test('the saved game survives a reload and downloads as the headless save', asyn
   await page.keyboard.press('y');
   await settle(page);
   await page.reload();
+  await fixStage(page);
   await settle(page);
   const [download] = await Promise.all([page.waitForEvent('download'), page.click('#download')]);
   const bytes = fs.readFileSync(await download.path());
@@ -268,6 +275,128 @@ test('the saved game survives a reload and downloads as the headless save', asyn
   assert.equal(await page.textContent('#message'), 'SAVED GAME IS DAMAGED');
   const [again] = await Promise.all([page.waitForEvent('download'), page.click('#download')]);
   assert.deepEqual(fs.readFileSync(await again.path()), reference.saved);
+
+  // A good file takes the saved game's place: it downloads again as it was, and L plays it.
+  const earlier = headless('earlier', ['key h', 'key v', 'key y']).saved;
+  assert.notDeepEqual(earlier, reference.saved);
+  await page.evaluate(() => (document.getElementById('message').textContent = ''));
+  await page.setInputFiles('#upload', {
+    name: 'KELVAR.GM',
+    mimeType: 'text/plain',
+    buffer: earlier,
+  });
+  await page.waitForFunction(() => document.getElementById('message').textContent !== '');
+  assert.equal(
+    await page.textContent('#message'),
+    'Saved game loaded: press L in the game to play it.',
+  );
+  const [uploaded] = await Promise.all([page.waitForEvent('download'), page.click('#download')]);
+  assert.deepEqual(fs.readFileSync(await uploaded.path()), earlier);
+  for (const key of ['h', 'l', 'y']) {
+    await page.keyboard.press(key);
+    await settle(page);
+  }
+  await expectPicture(
+    page,
+    headless('uploaded', ['key h', 'key l', 'key y'], earlier).png,
+    'the uploaded game loaded',
+  );
+  await page.context().close();
+});
+
+// What the page sends to the audio output, whatever makes it: everything connected to a
+// destination is also recorded, in blocks, while window.recording is an array.
+function recordAudio() {
+  const connect = AudioNode.prototype.connect;
+  const taps = new WeakMap();
+  AudioNode.prototype.connect = function (target, ...rest) {
+    if (target instanceof AudioDestinationNode) {
+      let tap = taps.get(target.context);
+      if (!tap) {
+        tap = target.context.createScriptProcessor(1024, 1, 1);
+        window.recordingRate = target.context.sampleRate;
+        tap.onaudioprocess = (event) => {
+          if (window.recording)
+            window.recording.push(Array.from(event.inputBuffer.getChannelData(0)));
+        };
+        connect.call(tap, target);
+        taps.set(target.context, tap);
+      }
+      connect.call(this, tap);
+    }
+    return connect.call(this, target, ...rest);
+  };
+}
+
+// The power of one frequency in a block of samples (Goertzel).
+function power(block, hz, sampleRate) {
+  const coefficient = 2 * Math.cos((2 * Math.PI * hz) / sampleRate);
+  let previous = 0;
+  let before = 0;
+  for (const sample of block) {
+    const next = sample + coefficient * previous - before;
+    before = previous;
+    previous = next;
+  }
+  return (previous * previous + before * before - coefficient * previous * before) / block.length;
+}
+
+test('one speaker: a new tone cuts the one sounding, at the loudness of ?volume=', async () => {
+  const context = await browser.newContext();
+  await context.addInitScript(recordAudio);
+  const page = await context.newPage();
+  await page.goto(server.url + '?time=' + TIME + '&volume=50');
+  await page.click('#help'); // lets the page make sound, as a player's first click does
+  await settle(page);
+  // As the game queues them: a long low tone, and a high one that starts while it sounds.
+  await page.evaluate(() => {
+    window.recording = [];
+    const k = Module.kelvara;
+    const tick = (performance.now() - k.tickMs(0)) / (k.tickMs(1) - k.tickMs(0));
+    const from = tick + 10;
+    k.note(from, from + 20, from + 20, 300);
+    k.note(from + 6, from + 16, from + 16, 1000);
+  });
+  await page.waitForTimeout(3000);
+  const blocks = await page.evaluate(() => window.recording);
+  const sampleRate = await page.evaluate(() => window.recordingRate);
+  await context.close();
+
+  const low = blocks.map((block) => power(block, 300, sampleRate));
+  const high = blocks.map((block) => power(block, 1000, sampleRate));
+  const loudest = Math.max(...high);
+  const alone = blocks.filter(
+    (block, i) => low[i] > Math.max(...low) / 2 && high[i] < loudest / 100,
+  );
+  assert.ok(alone.length >= 5, 'the low tone sounded before the high one');
+  // A square wave's level is its height: the window's rule gives a quarter of full scale at
+  // 100, with the cube of the setting.
+  const level = 0.25 * 0.5 ** 3;
+  const rms = Math.sqrt(alone[2].reduce((sum, x) => sum + x * x, 0) / alone[2].length);
+  assert.ok(Math.abs(rms / level - 1) < 0.3, `level ${rms}, not ${level}`);
+  // While the high tone sounds (its first and last block may hold the edges), the low is gone.
+  const sounding = high.flatMap((p, i) => (p > loudest / 2 ? [i] : []));
+  assert.ok(sounding.length >= 5, 'the high tone sounded');
+  for (const i of sounding.slice(1, -1)) {
+    assert.ok(low[i] < high[i] / 100, `block ${i}: the low tone sounds under the high one`);
+  }
+});
+
+test('F11 and Alt+Enter switch full screen, once for a key held down', async () => {
+  const page = await open();
+  const full = () => page.evaluate(() => document.fullscreenElement !== null);
+  await page.keyboard.down('F11');
+  await page.waitForFunction(() => document.fullscreenElement !== null, null, { timeout: 5000 });
+  await page.keyboard.down('F11'); // held: the key repeats
+  await page.keyboard.up('F11');
+  await page.waitForTimeout(500);
+  assert.equal(await full(), true, 'a repeat of F11 switched back');
+  await page.keyboard.down('Alt');
+  await page.keyboard.press('Enter');
+  await page.keyboard.up('Alt');
+  await page.waitForFunction(() => document.fullscreenElement === null, null, { timeout: 5000 });
+  await page.keyboard.press('Alt+Enter');
+  await page.waitForFunction(() => document.fullscreenElement !== null, null, { timeout: 5000 });
   await page.context().close();
 });
 
