@@ -190,6 +190,33 @@ TEST(MouseTest, PointerStaysWithinTheLimits) {
   EXPECT_EQ(mouse.MouseGetPosition().y, 199);
 }
 
+// New limits bring the pointer inside at once, on each axis it is outside of, and leave a
+// pointer already inside alone.
+TEST(MouseTest, NewLimitsBringThePointerInsideOnEachAxis) {
+  struct Case {
+    const char* name;
+    int x, y;
+    int expected_x, expected_y;
+  };
+  const Case kCases[] = {
+      {"outside both", 600, 188, 40, 30}, {"left of them", 5, 28, 30, 28},
+      {"right of them", 600, 28, 40, 28}, {"above them", 35, 0, 35, 26},
+      {"below them", 35, 199, 35, 30},    {"inside", 35, 28, 35, 28},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    test::RecordingHost host;
+    Mouse mouse(&host);
+    mouse.Reset();
+    mouse.MouseSetPosition(c.x, c.y);
+    const uint64_t version = mouse.Version();
+    mouse.MouseSetLimits(30, 26, 40, 30);
+    EXPECT_EQ(mouse.MouseGetPosition().x, c.expected_x);
+    EXPECT_EQ(mouse.MouseGetPosition().y, c.expected_y);
+    EXPECT_EQ(mouse.Version() != version, c.x != c.expected_x || c.y != c.expected_y);
+  }
+}
+
 TEST(MouseTest, PressCountsSurviveUntilTaken) {
   test::RecordingHost host;
   Mouse mouse(&host);
