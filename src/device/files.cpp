@@ -75,10 +75,13 @@ int Failure() { return errno != 0 ? errno : EIO; }
 constexpr std::string_view kLetters =
     "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
 constexpr std::size_t kTemporaryLetters = 6;
+// Between the file's name and the letters, so that a leftover is never mistaken for a file of
+// the player's such as KELVAR.GM.backup.
+constexpr std::string_view kTemporaryMark = ".saving-";
 constexpr int kTries = 100;
 
-// A name of its own beside the file, as mkstemp makes them (the file's name, a dot and six
-// letters), so that two copies of the game saving into one folder at once never touch each
+// A name of its own beside the file (the file's name, the mark and six letters as mkstemp
+// makes them), so that two copies of the game saving into one folder at once never touch each
 // other's file in flight.
 std::string TemporaryName(const std::filesystem::path& path) {
   static uint64_t counter = 0;
@@ -90,7 +93,8 @@ std::string TemporaryName(const std::filesystem::path& path) {
   mix = (mix ^ (mix >> 30)) * 0xbf58476d1ce4e5b9;
   mix = (mix ^ (mix >> 27)) * 0x94d049bb133111eb;
   mix ^= mix >> 31;
-  std::string name = path.string() + '.';
+  std::string name = path.string();
+  name += kTemporaryMark;
   for (std::size_t letter = 0; letter < kTemporaryLetters; ++letter, mix /= kLetters.size()) {
     name += kLetters[mix % kLetters.size()];
   }
@@ -98,9 +102,11 @@ std::string TemporaryName(const std::filesystem::path& path) {
 }
 
 bool IsTemporaryName(std::string_view entry, std::string_view file_name) {
-  return entry.size() == file_name.size() + 1 + kTemporaryLetters &&
-         entry.substr(0, file_name.size()) == file_name && entry[file_name.size()] == '.' &&
-         entry.find_first_not_of(kLetters, file_name.size() + 1) == std::string_view::npos;
+  const std::size_t letters = file_name.size() + kTemporaryMark.size();
+  return entry.size() == letters + kTemporaryLetters &&
+         entry.substr(0, file_name.size()) == file_name &&
+         entry.substr(file_name.size(), kTemporaryMark.size()) == kTemporaryMark &&
+         entry.find_first_not_of(kLetters, letters) == std::string_view::npos;
 }
 
 // Whether the name still leads to the open file.

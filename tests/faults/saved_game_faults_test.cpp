@@ -379,16 +379,22 @@ TEST_F(SavedGameFaults, ASaveKilledOnItsWayLeavesNothingBehindForLong) {
     close(unnamed);
     EXPECT_EQ(Beside(), "") << "O_TMPFILE works here";
   }
-  // What an earlier copy left, and what a running one is writing.
-  const std::string left = std::string(kSavedGameName) + ".Left01";
-  const std::string running = std::string(kSavedGameName) + ".Runs02";
+  // What an earlier copy left, what a running one is writing, and a file of the player's.
+  const std::string left = std::string(kSavedGameName) + ".saving-Left01";
+  const std::string running = std::string(kSavedGameName) + ".saving-Runs02";
+  const std::string players = std::string(kSavedGameName) + ".backup";
   std::ofstream(Directory() / left) << "left";
+  std::ofstream(Directory() / players) << "kept";
   const int held = open((Directory() / running).c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600);
   ASSERT_GE(held, 0);
   ASSERT_EQ(flock(held, LOCK_EX), 0);
   EXPECT_TRUE(Play(kToss + FirstMove() + "key v\nkey y\n").Has("GAME SAVED..."));
   close(held);
-  EXPECT_EQ(Beside(), running + " ");
+  const std::string beside = Beside();
+  EXPECT_EQ(beside.find(left), std::string::npos) << beside;
+  EXPECT_NE(beside.find(running), std::string::npos) << beside;
+  EXPECT_NE(beside.find(players), std::string::npos) << beside;
+  EXPECT_EQ(std::count(beside.begin(), beside.end(), ' '), 2) << beside;
 }
 
 // Root saving in a player's folder: the saved game stays the player's, so that their next
