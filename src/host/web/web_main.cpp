@@ -1,22 +1,29 @@
 // The page's program: the game over the browser host, its saved game in the folder the page
 // keeps in the browser's storage. The page passes what its address asks for as arguments:
-// --no-mouse, --time=HH:MM:SS, --volume=0..100.
+// --no-mouse, --time=HH:MM:SS, --volume=0..100. It also shows the page the board as the screen
+// has it, for the page to tell it in words.
 #include <emscripten.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <optional>
 #include <string_view>
 
+#include "board/geometry.h"
+#include "board/snapshot.h"
 #include "commands/saved_game.h"
 #include "device/host.h"
 #include "device/machine.h"
 #include "device/screen.h"
 #include "game/game.h"
+#include "game/message_lines.h"
 #include "host/time_of_day.h"
 #include "host/tone_synth.h"
 #include "host/web/web_host.h"
+#include "rules/cursor_and_flips.h"
 #include "shell/state_loop.h"
 
 // clang-format off
@@ -32,6 +39,43 @@ namespace {
 
 // Where the page mounts the browser's storage.
 constexpr const char* kSaveFolder = "/kelvara";
+
+Game* g_game = nullptr;
+
+// The board as the screen shows it, for the page's words (page/kelvara-words.js): shown is 1
+// while the board's grid is on the graphics screen; the board's size; the text row of the
+// score and the game's messages, above the board, which the game prints only while the whole
+// board shows; the cursor outline's cell (0, 0 where none is drawn); each cell's probe read as
+// the game reads it, in the saved game's letters (board/snapshot.h), row by row from the top
+// left.
+struct BoardOnScreen {
+  int32_t shown = 0;
+  int32_t columns = kColumns;
+  int32_t rows = kRows;
+  int32_t message_row = kMessageRow;
+  int32_t cursor_column = 0;
+  int32_t cursor_row = 0;
+  std::array<char, kCells> cells{};
+};
+
+void ReadBoard(const Game& game, BoardOnScreen& out) {
+  out = BoardOnScreen{};
+  const Board& board = game.board;
+  // Before the board's construction the tables are empty and every probe is the same pixel.
+  if (game.machine.screen.Mode() != ScreenMode::kGraphics || board.ColumnX[1] == 0) return;
+  out.shown = 1;
+  BoardSnapshot letters;
+  TakeSnapshot(board, letters);
+  for (int row = 1; row <= kRows; ++row) {
+    for (int column = 1; column <= kColumns; ++column) {
+      out.cells[(row - 1) * kColumns + column - 1] = letters.slots[column][row - 1];
+      if (out.cursor_column == 0 && ColourUnderCursorBox(game, column, row) == kCursorColour) {
+        out.cursor_column = column;
+        out.cursor_row = row;
+      }
+    }
+  }
+}
 
 WebHostOptions Options(int argc, char** argv) {
   WebHostOptions options;
@@ -97,6 +141,14 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* KelvaraPageFacts() {
   return facts;
 }
 
+// The board on the screen now, for the page's words (BoardOnScreen's layout).
+extern "C" EMSCRIPTEN_KEEPALIVE const void* KelvaraBoardOnScreen() {
+  static kelvara::BoardOnScreen board;
+  if (kelvara::g_game == nullptr) return nullptr;
+  kelvara::ReadBoard(*kelvara::g_game, board);
+  return &board;
+}
+
 int main(int argc, char** argv) {
   using namespace kelvara;
   const auto host = MakeWebHost(Options(argc, argv));
@@ -105,7 +157,9 @@ int main(int argc, char** argv) {
   // of its own to make (the browser's file system refuses to make "/" again).
   if (chdir(kSaveFolder) != 0) KelvaraNotice("The saved game lasts only while the page is open.");
   Game game(machine);
+  g_game = &game;
   const int status = RunProgram(game);
+  g_game = nullptr;
   KelvaraEnd(status);
   return status;
 }

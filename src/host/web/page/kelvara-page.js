@@ -30,6 +30,8 @@
   const message = document.getElementById('message');
   const said = document.getElementById('said');
   const again = document.getElementById('again');
+  // The board in words (kelvara-words.js), for players who do not see the screen.
+  const words = window.kelvaraWords;
   if (mouse) canvas.classList.add('pointer');
 
   function say(text) {
@@ -116,6 +118,7 @@
   function sleep(milliseconds, forInput, wakeUp) {
     let timer = null;
     kelvara.waitingForInput = forInput;
+    if (forInput) words.waiting();
     wake = function () {
       if (timer !== null) clearTimeout(timer);
       wake = null;
@@ -320,6 +323,7 @@
     changed.add(row - 1);
     if (sayTimer !== null) clearTimeout(sayTimer);
     sayTimer = setTimeout(readOut, SAY_AFTER_MS);
+    words.printed(row, column, text);
   }
 
   // A new screen mode starts with an empty screen.
@@ -450,6 +454,7 @@
 
   function onKey(event) {
     startAudio();
+    if (words.key(event)) return;
     // Keys go to the buttons when one of them has the focus.
     const target = event.target;
     if (target !== canvas && target !== document.body && target !== document.documentElement) {
