@@ -25,7 +25,7 @@ struct Reading {
 bool Same(const ScriptLine& a, const ScriptLine& b) {
   return a.kind == b.kind && a.number == b.number && a.key.character == b.key.character &&
          a.key.scan == b.key.scan && a.x == b.x && a.y == b.y && a.button == b.button &&
-         a.ticks == b.ticks && a.file == b.file;
+         a.ticks == b.ticks && a.file == b.file && a.at == b.at && a.joined == b.joined;
 }
 
 // The message after "script line N: ".
@@ -81,9 +81,26 @@ std::optional<Reading> FromFile(std::string_view bytes) {
   return reading;
 }
 
+constexpr std::string_view kAndAlone = "and needs an at or and line before it";
+
+// The line read on its own; an `and` line, which takes the stamp of the line before it, after
+// a stamped line, its stamp then set to `last`'s.
+Reading Alone(std::string_view line, const std::optional<ScriptStamp>& last) {
+  Reading alone = Whole(line);
+  if (alone.error != kAndAlone) return alone;
+  Reading after_a_stamp = Whole("at 0 key a\n" + std::string(line));
+  if (after_a_stamp.error_line != 0 || after_a_stamp.lines.size() != 2) return after_a_stamp;
+  if (!last) return alone;
+  alone = {};
+  alone.lines.push_back(after_a_stamp.lines[1]);
+  alone.lines.back().at = last;
+  return alone;
+}
+
 // Each line on its own, numbered as in the whole script.
 Reading LineByLine(std::string_view bytes) {
   Reading reading;
+  std::optional<ScriptStamp> last;
   int number = 0;
   while (!bytes.empty()) {
     ++number;
@@ -95,7 +112,7 @@ Reading LineByLine(std::string_view bytes) {
       reading.error = "longer than " + std::to_string(kMaxScriptLineBytes) + " bytes";
       return reading;
     }
-    const Reading alone = Whole(line);
+    const Reading alone = Alone(line, last);
     if (alone.error_line != 0) {
       reading.error_line = number;
       reading.error = alone.error;
@@ -103,6 +120,7 @@ Reading LineByLine(std::string_view bytes) {
     }
     for (ScriptLine parsed : alone.lines) {
       parsed.number = number;
+      last = parsed.at;
       reading.lines.push_back(parsed);
     }
   }
