@@ -341,22 +341,38 @@ function power(block, hz, sampleRate) {
   return (previous * previous + before * before - coefficient * previous * before) / block.length;
 }
 
-test('one speaker: a new tone cuts the one sounding, at the loudness of ?volume=', async () => {
+test('one speaker: a tone the game stops is cut off, at the loudness of ?volume=', async () => {
   const context = await browser.newContext();
   await context.addInitScript(recordAudio);
   const page = await context.newPage();
   await page.goto(server.url + '?time=' + TIME + '&volume=50');
   await page.click('#help'); // lets the page make sound, as a player's first click does
   await settle(page);
-  // As the game queues them: a long low tone, and a high one that starts while it sounds.
-  await page.evaluate(() => {
+  // What the game sends for a long low tone and a high one that comes while it sounds: the
+  // low one's stretch, and later its stop where the high one's starts.
+  const edge = 0.0005 * (1193182 / 65536);
+  const from = await page.evaluate((edge) => {
     window.recording = [];
     const k = Module.kelvara;
-    const tick = (performance.now() - k.tickMs(0)) / (k.tickMs(1) - k.tickMs(0));
-    const from = tick + 10;
-    k.note(from, from + 20, from + 20, 300);
-    k.note(from + 6, from + 16, from + 16, 1000);
-  });
+    const from = (performance.now() - k.tickMs(0)) / (k.tickMs(1) - k.tickMs(0)) + 2;
+    k.toneStart(9001, 300, false, [from, from + edge, from + 30 - edge, from + 30], [0, 1, 1, 0]);
+    return from;
+  }, edge);
+  await page.waitForTimeout(200);
+  await page.evaluate(
+    ([from, edge]) => {
+      const k = Module.kelvara;
+      k.toneStop(9001, from + 10);
+      k.toneStart(
+        9002,
+        1000,
+        false,
+        [from + 10, from + 10 + edge, from + 20 - edge, from + 20],
+        [0, 1, 1, 0],
+      );
+    },
+    [from, edge],
+  );
   await page.waitForTimeout(3000);
   const blocks = await page.evaluate(() => window.recording);
   const sampleRate = await page.evaluate(() => window.recordingRate);
