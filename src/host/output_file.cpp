@@ -4,7 +4,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <cstring>
+#include <optional>
 
 #include "device/files.h"
 
@@ -13,6 +15,44 @@ namespace {
 
 constexpr std::size_t kBlockBytes = 64 * 1024;
 
+// The descriptor a name stands for: /dev/stdout, /dev/stderr, /dev/fd/N or /proc/self/fd/N.
+// Written into as it is, so that the bytes follow what the program wrote there before (a
+// trace to -), as with a shell's redirection, where opening the name again would start the
+// file afresh or replace it.
+std::optional<int> DescriptorNamed(std::string_view path) {
+  if (path == "/dev/stdout") return STDOUT_FILENO;
+  if (path == "/dev/stderr") return STDERR_FILENO;
+  for (std::string_view prefix : {"/dev/fd/", "/proc/self/fd/"}) {
+    if (!path.starts_with(prefix)) continue;
+    const std::string_view digits = path.substr(prefix.size());
+    int descriptor = -1;
+    const auto [end, error] =
+        std::from_chars(digits.data(), digits.data() + digits.size(), descriptor);
+    if (error == std::errc() && end == digits.data() + digits.size() && descriptor >= 0) {
+      return descriptor;
+    }
+  }
+  return std::nullopt;
+}
+
+// 0 when the descriptor is open for writing, or the errno to say.
+int WritableDescriptor(int descriptor) {
+  const int flags = fcntl(descriptor, F_GETFL);
+  if (flags < 0) return errno;
+  return (flags & O_ACCMODE) == O_RDONLY ? EBADF : 0;
+}
+
+int WriteToDescriptor(int descriptor, std::string_view bytes) {
+  if (const int error = WritableDescriptor(descriptor); error != 0) return error;
+  while (!bytes.empty()) {
+    const ssize_t written = write(descriptor, bytes.data(), bytes.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written < 0) return errno;
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return 0;
+}
+
 }  // namespace
 
 OutputError::OutputError(const std::string& path, int error)
@@ -20,15 +60,17 @@ OutputError::OutputError(const std::string& path, int error)
                          ": " + std::strerror(error)) {}
 
 void CheckOutputPath(const std::string& path) {
-  if (const int error = CanWriteWholeFile(path, OtherTargets::kWriteInPlace); error != 0) {
-    throw OutputError(path, error);
-  }
+  const std::optional<int> descriptor = DescriptorNamed(path);
+  const int error = descriptor ? WritableDescriptor(*descriptor)
+                               : CanWriteWholeFile(path, OtherTargets::kWriteInPlace);
+  if (error != 0) throw OutputError(path, error);
 }
 
 void WriteOutputFile(const std::string& path, std::string_view bytes) {
-  if (const int error = WriteWholeFile(path, bytes, OtherTargets::kWriteInPlace); error != 0) {
-    throw OutputError(path, error);
-  }
+  const std::optional<int> descriptor = DescriptorNamed(path);
+  const int error = descriptor ? WriteToDescriptor(*descriptor, bytes)
+                               : WriteWholeFile(path, bytes, OtherTargets::kWriteInPlace);
+  if (error != 0) throw OutputError(path, error);
 }
 
 OutputFile::OutputFile(const std::string& path) : path_(path) {

@@ -21,7 +21,9 @@ class OutputError : public std::runtime_error {
 void CheckOutputPath(const std::string& path);
 
 // Writes the whole file through a file of its own beside it, renamed over it; a device or a
-// pipe at the path is written into. Throws OutputError.
+// pipe at the path is written into, and a name of a descriptor (/dev/stdout, /dev/stderr,
+// /dev/fd/N, /proc/self/fd/N) is written through that descriptor, after whatever went there
+// before. Throws OutputError.
 void WriteOutputFile(const std::string& path, std::string_view bytes);
 
 // A file written as the program runs, for a std::ostream over it; "-" is the standard output.

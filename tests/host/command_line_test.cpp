@@ -264,6 +264,24 @@ TEST_F(CommandLineTest, EveryOutputGoesIntoAnyKindOfTarget) {
   }
 }
 
+// /dev/stdout is the standard output itself, a file as well as a pipe: a dump there follows
+// the trace written there before it, and takes nothing away.
+TEST_F(CommandLineTest, ADumpToStandardOutputFollowsTheTrace) {
+  for (const char* into : {">got", "| cat >got"}) {
+    SCOPED_TRACE(into);
+    const std::string command =
+        "cd '" + dir_.path().string() + "' && timeout 20 " + KELVARA_BINARY +
+        " --headless --trace - --dump /dev/stdout 2>stderr </dev/null " + into;
+    const int raw = std::system(command.c_str());
+    EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << Slurp(Path("stderr"));
+    const std::string got = Slurp(Path("got"));
+    ASSERT_GT(got.size(), 128000u);
+    const std::string trace = got.substr(0, got.size() - 128000);
+    EXPECT_EQ(trace.rfind("0 mode graphics\n", 0), 0u) << trace;
+    EXPECT_TRUE(trace.ends_with(" exit 0\n")) << trace;
+  }
+}
+
 TEST_F(CommandLineTest, HelpListsEveryOptionOfBothHostsAndVersionTheVersion) {
   const Result help = Run("--help");
   EXPECT_EQ(help.status, 0);
