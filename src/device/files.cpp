@@ -152,11 +152,14 @@ void RemoveLeftovers(const std::filesystem::path& target) {
 
 // The file a save writes before it takes the target's name, locked (see RemoveLeftovers).
 // Unnamed (O_TMPFILE) where the file system allows, so that a save killed before it is done
-// leaves nothing behind; `name` is then empty. Otherwise named by TemporaryName.
-int CreateTemporary(const std::filesystem::path& target, std::string& name) {
+// leaves nothing behind; `name` is then empty. Otherwise, or when `unnamed` is false, named by
+// TemporaryName.
+int CreateTemporary(const std::filesystem::path& target, bool unnamed, std::string& name) {
   name.clear();
   const std::filesystem::path folder = target.parent_path();
-  int file = open(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+  int file =
+      unnamed ? open(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666)
+              : -1;
   if (file >= 0) {
     Lock(file, LOCK_EX);
     return file;
@@ -295,10 +298,10 @@ int WriteIntoOther(const std::filesystem::path& path, std::string_view bytes) {
 // Writes the new file and puts it in the target's place (see WriteWholeFile); `old` is the
 // earlier file's status, or null when there is none.
 int Replace(const std::filesystem::path& target, std::string_view bytes, const struct stat* old,
-            FileFaults* faults) {
+            FileFaults* faults, bool unnamed = true) {
   RemoveLeftovers(target);
   std::string temporary;
-  const int file = CreateTemporary(target, temporary);
+  const int file = CreateTemporary(target, unnamed, temporary);
   if (file < 0) return old != nullptr ? WriteInPlace(target, bytes, faults) : Failure();
   if (old != nullptr) KeepOwner(file, *old);
   if (old != nullptr && fchmod(file, old->st_mode & 07777) != 0) {
@@ -307,7 +310,12 @@ int Replace(const std::filesystem::path& target, std::string_view bytes, const s
     return WriteInPlace(target, bytes, faults);
   }
   int error = WriteAll(file, bytes) && Sync(file, faults) ? 0 : Failure();
-  if (error == 0 && temporary.empty()) error = LinkIn(file, target, old == nullptr, temporary);
+  if (error == 0 && temporary.empty() && LinkIn(file, target, old == nullptr, temporary) != 0) {
+    // Without /proc, and without the right to link by descriptor, an unnamed file cannot be
+    // given a name: the save is made again through a named one.
+    close(file);
+    return Replace(target, bytes, old, faults, false);
+  }
   if (error == 0 && temporary != target.string() &&
       std::rename(temporary.c_str(), target.c_str()) != 0) {
     error = Failure();
