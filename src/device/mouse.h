@@ -35,6 +35,8 @@ class Mouse {
   void MoveTo(int x, int y);
   void Press(int button);
 
+  // Presses not yet taken, which the game reads with the pointer's place when it takes them.
+  [[nodiscard]] bool HasPresses() const { return presses_[0] > 0 || presses_[1] > 0; }
   [[nodiscard]] bool Visible() const { return installed_ && level_ == 0; }
   [[nodiscard]] int Level() const { return level_; }
   [[nodiscard]] int XMin() const { return x_min_; }

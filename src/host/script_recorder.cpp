@@ -24,19 +24,15 @@ void ScriptRecorder::Pointer(int x, int y) {
   pointer_y_ = y;
 }
 
-void ScriptRecorder::ClockWaitEnds(uint32_t tick) {
+void ScriptRecorder::ClockWaitEnds(uint32_t tick, bool presses) {
   const uint32_t step = steps_.Ended(tick);
-  Write(std::to_string(tick) + ":" + std::to_string(step));
+  Write(std::to_string(tick) + ":" + std::to_string(step), presses);
 }
 
-void ScriptRecorder::InputWaitEnds(double tick_time) {
-  // A pointer that only moved while the game waited for input is seen by no one until the
-  // next input, which then takes the move with it.
-  if (pending_.empty()) return;
-  Write(ScriptTime(tick_time));
-}
+void ScriptRecorder::InputWaitEnds(double tick_time) { Write(ScriptTime(tick_time), false); }
 
-void ScriptRecorder::Write(const std::string& stamp) {
+void ScriptRecorder::Write(const std::string& stamp, bool presses) {
+  if (pending_.empty() && !presses) return;
   if (pointer_x_ != written_x_ || pointer_y_ != written_y_) {
     pending_.push_back("move " + std::to_string(pointer_x_) + " " + std::to_string(pointer_y_));
     written_x_ = pointer_x_;

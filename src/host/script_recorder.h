@@ -28,14 +28,18 @@ class ScriptRecorder {
   void Click(int x, int y, int button);
   void Pointer(int x, int y);
 
-  // A wait on the clock (WaitForTick, WaitForTime) ends in this tick.
-  void ClockWaitEnds(uint32_t tick);
+  // A wait on the clock (WaitForTick, WaitForTime) ends in this tick; presses: the mouse
+  // driver holds presses the game has not taken.
+  void ClockWaitEnds(uint32_t tick, bool presses);
   // A wait for input ends at this moment of the fine clock.
   void InputWaitEnds(double tick_time);
 
  private:
-  // Writes the wait's input with its stamp; the pointer's last place after the presses.
-  void Write(const std::string& stamp);
+  // Writes the wait's input with its stamp, and the pointer's last place after it when it
+  // moved. The game reads that place only when it takes presses, and every press brings its
+  // own, so a move alone is written only while presses wait (a busy stretch after a click);
+  // otherwise it waits for the next input.
+  void Write(const std::string& stamp, bool presses);
 
   std::ostream& out_;
   ClockSteps steps_;

@@ -13,19 +13,21 @@ namespace {
 TEST(ScriptRecorderTest, StampsEachInputWithTheWaitThatEndedWhenTheGameSawIt) {
   std::ostringstream out;
   ScriptRecorder recorder(out, 9 * 3600 + 5 * 60 + 7, true);
-  recorder.ClockWaitEnds(130);  // step 0 of tick 130
+  recorder.ClockWaitEnds(130, false);  // step 0 of tick 130
   recorder.Key({'h', 35});
-  recorder.Key({0, 120});       // no name: as the buffer holds it
-  recorder.ClockWaitEnds(130);  // a tone that ended inside the tick: step 1
+  recorder.Key({0, 120});              // no name: as the buffer holds it
+  recorder.ClockWaitEnds(130, false);  // a tone that ended inside the tick: step 1
   recorder.Pointer(300, 40);
   recorder.InputWaitEnds(131.5);  // only moved while the game waited: nothing yet
   recorder.Pointer(310, 41);
   recorder.Click(31, 25, 1);
   recorder.Pointer(32, 26);           // moved after the press, before the game took it
   recorder.InputWaitEnds(140.37891);  // cut, not rounded, to thousandths
+  recorder.Pointer(40, 50);
+  recorder.ClockWaitEnds(141, false);  // no press waits: the move waits too
   recorder.Pointer(50, 60);
-  recorder.ClockWaitEnds(141);  // busy: the pointer's place goes on its own
-  recorder.ClockWaitEnds(142);
+  recorder.ClockWaitEnds(142, true);  // a press waits: the pointer's place goes on its own
+  recorder.ClockWaitEnds(143, true);
   EXPECT_EQ(out.str(),
             "# kelvara --time 09:05:07\n"
             "# recording format 1\n"
@@ -33,7 +35,7 @@ TEST(ScriptRecorderTest, StampsEachInputWithTheWaitThatEndedWhenTheGameSawIt) {
             "and key 0:120\n"
             "at 140.378 click 31 25 right\n"
             "and move 32 26\n"
-            "at 141:0 move 50 60\n");
+            "at 142:0 move 50 60\n");
   const std::vector<ScriptLine> lines = ParseScript(out.str());
   ASSERT_EQ(lines.size(), 5U);
   EXPECT_EQ(lines[1].key.character, 0);

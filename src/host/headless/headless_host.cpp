@@ -85,7 +85,9 @@ void HeadlessHost::ClockWaitEnds(bool new_tick) {
     if (TakenAtInputWait(*line)) break;
     RunNextLine();
   }
-  if (options_.recorder != nullptr) options_.recorder->ClockWaitEnds(ticks_);
+  if (options_.recorder != nullptr) {
+    options_.recorder->ClockWaitEnds(ticks_, machine_->mouse.HasPresses());
+  }
 }
 
 void HeadlessHost::WaitForInput() {

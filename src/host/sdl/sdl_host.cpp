@@ -188,7 +188,7 @@ void SdlHost::SleepUntil(double tick) {
 
 void SdlHost::ClockWaitEnded() {
   if (feed_) feed_->ClockWaitEnds(*machine_, TickCount());
-  if (recorder_) recorder_->ClockWaitEnds(TickCount());
+  if (recorder_) recorder_->ClockWaitEnds(TickCount(), machine_->mouse.HasPresses());
 }
 
 void SdlHost::WaitForInput() {
