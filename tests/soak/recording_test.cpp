@@ -4,15 +4,20 @@
 // line for line.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "device/machine.h"
+#include "host/headless/headless_host.h"
 #include "host/script.h"
+#include "shell/state_loop.h"
 #include "soak/plan.h"
 #include "soak/session_script.h"
+#include "support/auto_player.h"
 #include "support/flow_run.h"
 
 namespace kelvara::soak {
@@ -138,6 +143,32 @@ TEST(Recording, WholeTicksDidNotReplayTheGame) {
     if (played.trace != Replay(session, WholeTickRecording(recording)).trace) ++parted;
   }
   EXPECT_GT(parted, kSessions / 2);
+}
+
+// A whole game of the test player's, clicking where Red captures the most, to the farewell
+// screen: its recording replays it, and is small enough for a link (the README's figure is
+// this recording, deflated and in base64; KELVARA_RECORDING_OUT=FILE writes it out).
+TEST(Recording, AWholeGameReplaysFromItsRecording) {
+  std::string script;
+  {
+    HeadlessOptions options;
+    options.script = ScriptReader("key h\nkey n\nkey x\n");
+    HeadlessHost host(std::move(options));
+    Machine machine(host);
+    Game game(machine);
+    test::AutoPlayer player;
+    host.SetInputWaitHook([&] { player(game); });
+    ASSERT_EQ(RunProgram(game), 0);
+    ASSERT_GE(player.moves, 100);
+    script = player.Script("h", "key n\nkey x\n");
+  }
+  Session session;
+  session.time = "12:00:00";
+  session.script = script;
+  const auto [recording, played] = PlayRecorded(session);
+  EXPECT_EQ(played.trace, Replay(session, recording).trace);
+  EXPECT_LT(recording.size(), 8000U);
+  if (const char* out = std::getenv("KELVARA_RECORDING_OUT")) std::ofstream(out) << recording;
 }
 
 }  // namespace
