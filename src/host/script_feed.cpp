@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "device/machine.h"
+#include "host/script_recorder.h"
 
 namespace kelvara {
 
@@ -29,7 +30,8 @@ Recording ReadRecording(std::string_view text) {
   return recording;
 }
 
-ScriptFeed::ScriptFeed(const std::vector<ScriptLine>& lines, bool mouse) {
+ScriptFeed::ScriptFeed(const std::vector<ScriptLine>& lines, bool mouse, ScriptRecorder* recorder)
+    : recorder_(recorder) {
   for (const ScriptLine& line : lines) {
     if (line.kind == ScriptKind::kScreenshot || line.kind == ScriptKind::kDump) continue;
     if (!mouse && (line.kind == ScriptKind::kClick || line.kind == ScriptKind::kMove)) continue;
@@ -80,14 +82,21 @@ void ScriptFeed::Type(Machine& machine, const ScriptLine& line) {
   switch (line.kind) {
     case ScriptKind::kKey:
       machine.keyboard.Push(line.key);
+      if (recorder_ != nullptr) recorder_->Key(line.key);
       break;
-    case ScriptKind::kClick:
+    case ScriptKind::kClick: {
       machine.mouse.MoveTo(line.x, line.y);
       machine.mouse.Press(line.button);
+      const Point at = machine.mouse.MouseGetPosition();
+      if (recorder_ != nullptr) recorder_->Click(at.x, at.y, line.button);
       break;
-    case ScriptKind::kMove:
+    }
+    case ScriptKind::kMove: {
       machine.mouse.MoveTo(line.x, line.y);
+      const Point at = machine.mouse.MouseGetPosition();
+      if (recorder_ != nullptr) recorder_->Pointer(at.x, at.y);
       break;
+    }
     default:
       break;
   }

@@ -19,6 +19,7 @@ namespace kelvara {
 inline constexpr int kMaxSpeed = 16;
 
 class Machine;
+class ScriptRecorder;
 
 // A recording to watch, as --record and the page write it.
 struct Recording {
@@ -40,8 +41,9 @@ class RecordingError : public std::runtime_error {
 
 class ScriptFeed {
  public:
-  // Screenshot and dump lines are left out; the mouse lines too without a mouse.
-  ScriptFeed(const std::vector<ScriptLine>& lines, bool mouse);
+  // Screenshot and dump lines are left out; the mouse lines too without a mouse. A recorder,
+  // when given, is told of every input typed, as of the player's (not owned).
+  ScriptFeed(const std::vector<ScriptLine>& lines, bool mouse, ScriptRecorder* recorder = nullptr);
 
   // A wait on the clock ended in this tick: types what has come due.
   void ClockWaitEnds(Machine& machine, uint32_t tick);
@@ -57,6 +59,7 @@ class ScriptFeed {
   [[nodiscard]] const ScriptLine* Next();
   void Type(Machine& machine, const ScriptLine& line);
 
+  ScriptRecorder* recorder_;
   std::vector<ScriptLine> lines_;
   std::size_t next_ = 0;
   std::optional<uint64_t> waited_;  // as in the headless host

@@ -416,6 +416,103 @@ test('F11 and Alt+Enter switch full screen, once for a key held down', async () 
   await page.context().close();
 });
 
+// The recording a page made, in a folder of its own, replayed headless to its screenshot.
+function headlessRecording(name, recording) {
+  const lines = recording.split('\n').filter((line) => line !== '');
+  return headless(name, lines);
+}
+
+// A new tab on a shared game's link, its replay begun.
+async function openReplay(link) {
+  const context = await browser.newContext({ viewport: { width: 1280, height: 1100 } });
+  const page = await context.newPage();
+  await page.goto(link);
+  await page.addStyleTag({ content: '#stage { flex: none; width: 1280px; height: 960px; }' });
+  await page.waitForSelector('#replay', { state: 'visible' });
+  return page;
+}
+
+async function replayed(page) {
+  await page.waitForFunction(
+    () => !Module.kelvara.replayRunning && Module.kelvara.settled(),
+    null,
+    {
+      timeout: 60000,
+      polling: 50,
+    },
+  );
+}
+
+test('a game shared as a link replays in a new page, then the player takes over', async () => {
+  const page = await open();
+  await page.keyboard.press('h');
+  await settle(page);
+  await click(page, MOVE.x, MOVE.y);
+  await settle(page);
+  await page.click('#share');
+  await page.waitForFunction(() => Module.kelvara.sharedLink, null, { timeout: 5000 });
+  const link = await page.evaluate(() => Module.kelvara.sharedLink);
+  const recording = await page.evaluate(() => Module.kelvara.recording());
+  assert.match(recording, /^# kelvara --time 12:00:00\n# recording format 1\nat /);
+  assert.ok(link.startsWith(server.url + '#recording='), link);
+  // The download is the same recording, for kelvara --replay.
+  const [download] = await Promise.all([
+    page.waitForEvent('download'),
+    page.click('#download-recording'),
+  ]);
+  assert.equal(fs.readFileSync(await download.path(), 'utf8'), recording);
+  await page.context().close();
+  const expected = headlessRecording('shared', recording).png;
+
+  // Played to its end as fast as it goes, it shows what the headless host replays it to.
+  const watcher = await openReplay(link);
+  await watcher.click('#replay button[data-speed="16"]');
+  await watcher.click('#replay button[data-speed="0"]');
+  await replayed(watcher);
+  await expectPicture(watcher, expected, 'the replayed game');
+  assert.equal(await watcher.isVisible('#replay'), false);
+  await watcher.context().close();
+
+  // Taken over at its start, the game is the player's: the same moves play the same game.
+  const player = await openReplay(link);
+  await player.click('#take-over');
+  await settle(player);
+  await player.keyboard.press('h');
+  await settle(player);
+  await click(player, MOVE.x, MOVE.y);
+  await settle(player);
+  await expectPicture(
+    player,
+    headless('taken-over', ['key h', `click ${MOVE.x} ${MOVE.y}`]).png,
+    'the move after taking over',
+  );
+  await player.context().close();
+});
+
+test('a link with a damaged or newer recording says so and starts a new game', async () => {
+  const zlib = require('node:zlib');
+  const packed = (text) =>
+    zlib.deflateRawSync(Buffer.from(text)).toString('base64url').replace(/=+$/, '');
+  const cases = [
+    ['AAAA', "This game's link cannot be replayed: it is damaged. Here is a new game."],
+    [
+      packed('# kelvara --time 12:00:00\nat 5 jump\n'),
+      "This game's recording cannot be replayed: it is damaged: script line 2:",
+    ],
+    [
+      packed('# kelvara --time 12:00:00\n# recording format 9\n'),
+      "This game's recording cannot be replayed: it is made by a newer version of the game",
+    ],
+  ];
+  for (const [index, [data, message]] of cases.entries()) {
+    const page = await open('#recording=' + data);
+    const shown = await page.evaluate(() => document.getElementById('message').textContent);
+    assert.ok(shown.startsWith(message), shown);
+    await expectPicture(page, headless('refused-' + index, []).png, 'a new game');
+    await page.context().close();
+  }
+});
+
 test('a whole session through every command ends with Play again, with no console message', async () => {
   const page = await open('&nomouse');
   const keys = [

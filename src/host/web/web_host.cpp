@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <optional>
+#include <ostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -12,6 +15,8 @@
 #include "host/pc_keys.h"
 #include "host/picture.h"
 #include "host/present_schedule.h"
+#include "host/script_feed.h"
+#include "host/script_recorder.h"
 #include "host/time_of_day.h"
 #include "host/tone_plan.h"
 #include "host/view.h"
@@ -44,6 +49,8 @@ EM_JS(void, KelvaraToneStart, (int id, int frequency_hz, int of_new_note, const 
 });
 EM_JS(void, KelvaraToneStop, (int id, double at), { Module.kelvara.toneStop(id, at); });
 EM_JS(void, KelvaraMode, (int graphics), { Module.kelvara.mode(graphics); });
+EM_JS(void, KelvaraRecord, (const char* text), { Module.kelvara.record(UTF8ToString(text)); });
+EM_JS(void, KelvaraReplaying, (int replaying), { Module.kelvara.replaying(replaying !== 0); });
 EM_JS(void, KelvaraPrint, (int row, int column, const char* text), {
   Module.kelvara.print(row, column, UTF8ToString(text));
 });
@@ -55,6 +62,19 @@ namespace {
 constexpr double kMillisecondsPerTick = 1000.0 * kSecondsPerTick;
 // Until input: the page's script wakes the game when a key, a pointer move or a tap comes.
 constexpr double kUntilInput = -1;
+// A replay as fast as it goes still lets the page run this often.
+constexpr double kReplayYieldMs = 20;
+
+// Hands the recording to the page as the recorder flushes it: a wait's lines at a time.
+class PageRecording : public std::stringbuf {
+ protected:
+  int sync() override {
+    const std::string text = str();
+    if (!text.empty()) KelvaraRecord(text.c_str());
+    str({});
+    return 0;
+  }
+};
 
 class WebHost;
 WebHost* g_host = nullptr;
@@ -64,8 +84,13 @@ class WebHost final : public Host {
   explicit WebHost(const WebHostOptions& options)
       : mouse_(options.mouse),
         volume_(options.volume),
-        start_time_of_day_(options.time_of_day_seconds.value_or(KelvaraLocalTimeOfDay())) {
+        start_time_of_day_(options.time_of_day_seconds.value_or(KelvaraLocalTimeOfDay())),
+        recorder_(record_stream_, start_time_of_day_, mouse_) {
     g_host = this;
+    if (!options.replay.empty()) {
+      feed_.emplace(options.replay, mouse_, &recorder_);
+      KelvaraReplaying(1);
+    }
   }
   ~WebHost() override { g_host = nullptr; }
   WebHost(const WebHost&) = delete;
@@ -74,29 +99,38 @@ class WebHost final : public Host {
   void Attach(Machine& machine) override {
     machine_ = &machine;
     start_ms_ = KelvaraNow();
+    origin_ms_ = start_ms_;
     KelvaraStartClock(start_ms_, VolumeAmplitude(volume_));
   }
 
   uint32_t TickCount() override { return static_cast<uint32_t>(TickTime()); }
-  double TickTime() override { return (KelvaraNow() - start_ms_) / kMillisecondsPerTick; }
+  double TickTime() override {
+    if (feed_) return replay_now_;
+    return origin_tick_ + (KelvaraNow() - origin_ms_) / kMillisecondsPerTick;
+  }
   int TimeOfDaySeconds() override { return TimeOfDayAfter(start_time_of_day_, TickCount()); }
   int MouseButtons() override { return mouse_ ? 2 : 0; }
 
   // Returns only once the tick count has moved on, as the other hosts do.
   void WaitForTick() override {
-    const uint32_t tick = TickCount();
-    while (TickCount() == tick) SleepUntil(tick + 1.0);
-    PresentIfChanged();
+    SleepUntil(TickCount() + 1.0);
+    ClockWaitEnded();
   }
+  // Returns only once the moment has come (or the tick has passed), as the window does, so
+  // that each wait on the clock ends once, as the recording counts them.
   void WaitForTime(double tick_time) override {
-    const uint32_t tick = TickCount();
-    if (TickTime() < tick_time) SleepUntil(std::min(tick_time, tick + 1.0));
-    PresentIfChanged();
+    SleepUntil(std::min(tick_time, TickCount() + 1.0));
+    ClockWaitEnded();
   }
   void WaitForInput() override {
+    if (feed_) {
+      ReplayInput();
+      return;
+    }
     const std::optional<double> wake_ms = PresentIfChanged();
     KelvaraSleep(wake_ms ? std::max(0.0, *wake_ms - KelvaraNow()) : kUntilInput, 1);
     PresentIfChanged();
+    recorder_.InputWaitEnds(TickTime());
   }
 
   void OnNote(const Note& note) override { Play(note); }
@@ -108,33 +142,74 @@ class WebHost final : public Host {
   }
 
   // From the page: a key went down. 0: no PC key; 1: a key for the game; 2: the full-screen
-  // switch.
+  // switch. A replay takes no keys: Esc ends it and hands the game over at once.
   int TypeKey(std::string_view key, std::string_view code, KeyModifiers modifiers) {
     const PressedKey pressed = DomKey(key, code, modifiers);
     if (IsFullscreenToggle(pressed.name, modifiers)) return 2;
     const std::optional<kelvara::Key> typed = TranslatePcKey(pressed);
     if (!typed) return 0;
+    if (feed_) {
+      if (typed->character == 27) TakeOver();
+      return 1;
+    }
     // Held keys repeat as the PC's typematic did: every repeat is one more key in the buffer.
-    if (machine_ != nullptr) machine_->keyboard.Push(*typed);
+    if (machine_ != nullptr) {
+      machine_->keyboard.Push(*typed);
+      recorder_.Key(*typed);
+    }
     return 1;
   }
   // From the page: the pointer at (x, y) of a canvas of css size, drawn at output size.
   void Point(int x, int y, ViewSize css, ViewSize output) {
-    if (!mouse_ || machine_ == nullptr) return;
+    if (!mouse_ || machine_ == nullptr || feed_) return;
     const ScreenPixel pixel = WindowPointToPixel(x, y, css, output);
     machine_->mouse.MoveTo(pixel.x, pixel.y);
+    const kelvara::Point at = machine_->mouse.MouseGetPosition();
+    recorder_.Pointer(at.x, at.y);
   }
   void Press(int button) {
-    if (!mouse_ || machine_ == nullptr || button < 0 || button > 1) return;
+    if (!mouse_ || machine_ == nullptr || button < 0 || button > 1 || feed_) return;
     machine_->mouse.Press(button);
+    const kelvara::Point at = machine_->mouse.MouseGetPosition();
+    recorder_.Click(at.x, at.y, button);
+  }
+
+  // From the page: the replay's speed (0: at once, without sound), from this moment on.
+  void SetSpeed(int speed) {
+    if (!feed_ || speed < 0 || speed > kMaxSpeed) return;
+    origin_tick_ = replay_now_;
+    origin_ms_ = KelvaraNow();
+    speed_ = speed;
+  }
+  // The player takes over: the clock goes on from the replay's moment at the game's pace.
+  void TakeOver() {
+    if (!feed_) return;
+    origin_tick_ = replay_now_;
+    origin_ms_ = KelvaraNow();
+    feed_.reset();
+    KelvaraReplaying(0);
   }
 
  private:
-  // The page keeps the note for anyone curious, and sounds the stretches of tone the plan
-  // works out, as the window's synthesizer would.
-  void Play(const Note& note) {
+  // The page's moment at which the game's clock reaches the tick.
+  [[nodiscard]] double MsOfTick(double tick) const {
+    if (feed_ && speed_ == 0) return KelvaraNow();
+    return origin_ms_ + (tick - origin_tick_) * kMillisecondsPerTick / (feed_ ? speed_ : 1);
+  }
+  // Notes go to the page on its own clock (in ticks since the start): a replay's tones are
+  // shorter by its speed, at their own pitch; as fast as it goes it plays none. The page keeps
+  // the note for anyone curious, and sounds the stretches of tone the plan works out, as the
+  // window's synthesizer would.
+  void Play(Note note) {
+    if (feed_ && speed_ == 0) return;
+    const auto real = [this](double tick) {
+      return (MsOfTick(tick) - start_ms_) / kMillisecondsPerTick;
+    };
+    note.start_ticks = real(note.start_ticks);
+    note.sound_end_ticks = real(note.sound_end_ticks);
+    note.end_ticks = real(note.end_ticks);
     KelvaraNote(note.start_ticks, note.sound_end_ticks, note.end_ticks, note.frequency_hz);
-    const ToneChanges changes = tones_.Add(note, TickTime());
+    const ToneChanges changes = tones_.Add(note, (KelvaraNow() - start_ms_) / kMillisecondsPerTick);
     for (const ToneStop& stop : changes.stops) KelvaraToneStop(stop.id, stop.at_ticks);
     for (const ToneStart& start : changes.starts) {
       KelvaraToneStart(start.id, start.frequency_hz, start.of_new_note ? 1 : 0, start.ticks.data(),
@@ -142,16 +217,47 @@ class WebHost final : public Host {
     }
   }
 
+  // Sleeps until the game's clock reaches the tick. In a replay the clock stands still
+  // between the waits, as the headless host's does, and then stands at the tick.
   void SleepUntil(double tick) {
-    double wake_ms = start_ms_ + tick * kMillisecondsPerTick;
-    if (const std::optional<double> present = PresentIfChanged()) {
-      wake_ms = std::min(wake_ms, *present);
+    while (TickTime() < tick) {
+      const double now = KelvaraNow();
+      if (feed_ && now >= MsOfTick(tick)) {
+        replay_now_ = tick;
+        if (now >= last_yield_ms_ + kReplayYieldMs) {
+          last_yield_ms_ = now;
+          PresentIfChanged();
+          KelvaraSleep(0, 0);
+        }
+        break;
+      }
+      double wake_ms = MsOfTick(tick);
+      if (const std::optional<double> present = PresentIfChanged()) {
+        wake_ms = std::min(wake_ms, *present);
+      }
+      KelvaraSleep(std::max(0.0, wake_ms - now), 0);
     }
-    KelvaraSleep(std::max(0.0, wake_ms - KelvaraNow()), 0);
+    PresentIfChanged();
   }
 
-  // Presents when the schedule says so; returns when to ask it again at the latest (in page
-  // milliseconds).
+  void ClockWaitEnded() {
+    if (feed_) feed_->ClockWaitEnds(*machine_, TickCount());
+    recorder_.ClockWaitEnds(TickCount(), machine_->mouse.HasPresses());
+  }
+
+  void ReplayInput() {
+    const std::optional<double> when = feed_->NextInputTime(TickTime());
+    if (!when) {
+      TakeOver();
+      return;
+    }
+    SleepUntil(*when);
+    // The player may have taken over meanwhile.
+    if (!feed_) return;
+    feed_->HandOver(*machine_, TickCount());
+    recorder_.InputWaitEnds(TickTime());
+  }
+
   std::optional<double> PresentIfChanged() {
     if (machine_ == nullptr) return std::nullopt;
     PresentInputs inputs;
@@ -173,6 +279,16 @@ class WebHost final : public Host {
   bool mouse_;
   int volume_;
   int start_time_of_day_;
+  PageRecording record_buffer_;
+  std::ostream record_stream_{&record_buffer_};
+  ScriptRecorder recorder_;
+  std::optional<ScriptFeed> feed_;  // while a replay runs
+  int speed_ = 1;                   // of the replay; 0 as fast as it goes
+  double replay_now_ = 0;           // the game's clock while a replay runs
+  // The clock: origin_tick_ at the page's origin_ms_, at the replay's speed or the game's pace.
+  double origin_ms_ = 0;
+  double origin_tick_ = 0;
+  double last_yield_ms_ = 0;
   BellTimeline bells_;
   TonePlan tones_;
   Machine* machine_ = nullptr;
@@ -222,6 +338,15 @@ EMSCRIPTEN_KEEPALIVE void KelvaraPoint(int x, int y, int css_width, int css_heig
 
 EMSCRIPTEN_KEEPALIVE void KelvaraPress(int button) {
   if (kelvara::g_host != nullptr) kelvara::g_host->Press(button);
+}
+
+// The replay's controls: a speed from 1 to 16, 0 for at once; and the player taking over.
+EMSCRIPTEN_KEEPALIVE void KelvaraReplaySpeed(int speed) {
+  if (kelvara::g_host != nullptr) kelvara::g_host->SetSpeed(speed);
+}
+
+EMSCRIPTEN_KEEPALIVE void KelvaraTakeOver() {
+  if (kelvara::g_host != nullptr) kelvara::g_host->TakeOver();
 }
 
 // Where the picture stands on a canvas of that output size, and the size it is first scaled

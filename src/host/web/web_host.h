@@ -1,13 +1,17 @@
 // The browser host: the game on a canvas of a web page, built with Emscripten. The game's waits
 // sleep through Asyncify, so the page's event loop runs while the game waits; the page's script
 // (page/kelvara-page.js) hands over keys, pointer and taps, draws the picture, plays the notes
-// on WebAudio and keeps the saved game in the browser's storage.
+// on WebAudio and keeps the saved game in the browser's storage. The session is recorded as the
+// window's --record writes it, and handed to the page line by line (Module.kelvara.record), so
+// that the page can share it; a recording from a link plays first.
 #pragma once
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "device/host.h"
+#include "host/script.h"
 #include "host/tone_synth.h"
 
 namespace kelvara {
@@ -16,6 +20,8 @@ struct WebHostOptions {
   bool mouse = true;
   std::optional<int> time_of_day_seconds;  // the local time of day when unset
   int volume = kDefaultVolume;             // kMinVolume (silent) .. kMaxVolume
+  // A recording to play first, at the page's choice of speed, until the player takes over.
+  std::vector<ScriptLine> replay;
 };
 
 std::unique_ptr<Host> MakeWebHost(const WebHostOptions& options);

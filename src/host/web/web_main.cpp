@@ -1,6 +1,7 @@
 // The page's program: the game over the browser host, its saved game in the folder the page
 // keeps in the browser's storage. The page passes what its address asks for as arguments:
-// --no-mouse, --time=HH:MM:SS, --volume=0..100. It also shows the page the board as the screen
+// --no-mouse, --time=HH:MM:SS, --volume=0..100, and --replay=FILE for a recording the page
+// put into the browser's memory from a link. It also shows the page the board as the screen
 // has it, for the page to tell it in words.
 #include <emscripten.h>
 #include <unistd.h>
@@ -9,7 +10,9 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <fstream>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "board/geometry.h"
@@ -20,6 +23,7 @@
 #include "device/screen.h"
 #include "game/game.h"
 #include "game/message_lines.h"
+#include "host/script_feed.h"
 #include "host/time_of_day.h"
 #include "host/tone_synth.h"
 #include "host/web/web_host.h"
@@ -77,10 +81,31 @@ void ReadBoard(const Game& game, BoardOnScreen& out) {
   }
 }
 
+// The recording of a shared game, with its time of day and mouse setting; one that cannot be
+// played is said on the page, and a new game starts.
+void Replay(const std::string& file_name, WebHostOptions& options) {
+  std::ifstream file(file_name, std::ios::binary);
+  std::string text;
+  text.resize(kMaxRecordingBytes + 1);
+  file.read(text.data(), static_cast<std::streamsize>(text.size()));
+  text.resize(static_cast<std::size_t>(file.gcount()));
+  try {
+    Recording recording = ReadRecording(text);
+    options.replay = std::move(recording.lines);
+    options.time_of_day_seconds = recording.header.time_of_day_seconds;
+    options.mouse = recording.header.mouse;
+  } catch (const RecordingError& error) {
+    const std::string notice = std::string("This game's recording cannot be replayed: it is ") +
+                               error.what() + ". Here is a new game.";
+    KelvaraNotice(notice.c_str());
+  }
+}
+
 WebHostOptions Options(int argc, char** argv) {
   WebHostOptions options;
   constexpr std::string_view kTime = "--time=";
   constexpr std::string_view kVolume = "--volume=";
+  constexpr std::string_view kReplay = "--replay=";
   for (int i = 1; i < argc; ++i) {
     const std::string_view word = argv[i];
     if (word == "--no-mouse") options.mouse = false;
@@ -95,6 +120,7 @@ WebHostOptions Options(int argc, char** argv) {
       if (volume) options.volume = *volume;
       if (!volume) KelvaraNotice("The volume in the address needs a whole number from 0 to 100.");
     }
+    if (word.starts_with(kReplay)) Replay(std::string(word.substr(kReplay.size())), options);
   }
   return options;
 }
@@ -124,20 +150,21 @@ extern "C" EMSCRIPTEN_KEEPALIVE int KelvaraCheckSavedGame(const char* bytes, int
 // What the page's script needs to know of the game, as JSON: the saved game's folder and
 // name, how much of a chosen file the game's reader looks at (one byte more than it takes,
 // to see a larger one), what the game says without a saved game or with a damaged one, the tick's
-// length, and the sizes of the screen and of its text. The page asks before the game starts.
+// length, the largest recording it reads, and the sizes of the screen and of its text. The page
+// asks before the game starts.
 extern "C" EMSCRIPTEN_KEEPALIVE const char* KelvaraPageFacts() {
   static char facts[512];
   using namespace kelvara;
   std::snprintf(facts, sizeof facts,
                 R"({"saveFolder":"%s","savedGame":"%.*s","savedGameReadBytes":%zu,)"
                 R"("noGameSaved":"%.*s","savedGameDamaged":"%.*s","msPerTick":%.17g,)"
-                R"("width":%d,"height":%d,)"
+                R"("maxRecordingBytes":%zu,"width":%d,"height":%d,)"
                 R"("textRows":%d,"textColumns":%d})",
                 kSaveFolder, static_cast<int>(kSavedGameName.size()), kSavedGameName.data(),
                 kMaxSavedGameBytes + 1, static_cast<int>(kNoGameSavedText.size()),
                 kNoGameSavedText.data(), static_cast<int>(kSavedGameDamagedText.size()),
-                kSavedGameDamagedText.data(), 1000 * kSecondsPerTick, kScreenWidth, kScreenHeight,
-                kTextRows, kTextColumns);
+                kSavedGameDamagedText.data(), 1000 * kSecondsPerTick, kMaxRecordingBytes,
+                kScreenWidth, kScreenHeight, kTextRows, kTextColumns);
   return facts;
 }
 

@@ -545,6 +545,7 @@
 
   const kelvara = {
     sleep,
+    wakeGame,
     startClock: (ms, level) => {
       clockStartMs = ms;
       speakerLevel = level;

@@ -1,0 +1,158 @@
+// Sharing a game: the game records the session as it is played (Module.kelvara.record, the
+// same recording the window's --record writes); "Share this game" copies a link whose fragment
+// holds it, compressed (deflate-raw) in URL-safe base64, and "Download recording" saves it for
+// kelvara --replay or --headless --script. A link with a recording plays it first, with its
+// speed and a take-over, then hands the game over. The game reads and checks the recording
+// itself; this script only carries it.
+'use strict';
+
+(function () {
+  const kelvara = Module.kelvara;
+  const FRAGMENT = '#recording=';
+  const replayBar = document.getElementById('replay');
+  let recording = '';
+
+  kelvara.record = (text) => {
+    recording += text;
+  };
+  kelvara.recording = () => recording;
+  kelvara.replaying = (on) => {
+    replayBar.hidden = !on;
+    kelvara.replayRunning = on;
+    if (!on) kelvara.notice('Your game now: play on from here.');
+  };
+  kelvara.replayRunning = false;
+
+  // ---- Links -------------------------------------------------------------------------------
+
+  function toBase64Url(bytes) {
+    let binary = '';
+    for (let at = 0; at < bytes.length; at += 0x8000) {
+      binary += String.fromCharCode.apply(null, bytes.subarray(at, at + 0x8000));
+    }
+    return btoa(binary).replace(/\+/g, '-').replace(/\//g, '_').replace(/=+$/, '');
+  }
+
+  function fromBase64Url(text) {
+    if (!/^[A-Za-z0-9_-]*$/.test(text)) throw new Error('damaged');
+    const binary = atob(text.replace(/-/g, '+').replace(/_/g, '/'));
+    return Uint8Array.from(binary, (character) => character.charCodeAt(0));
+  }
+
+  async function deflate(text) {
+    const stream = new Blob([text]).stream().pipeThrough(new CompressionStream('deflate-raw'));
+    return new Uint8Array(await new Response(stream).arrayBuffer());
+  }
+
+  // The recording in a link's fragment, or a reason it cannot be had: damaged, or larger than
+  // the game reads (checked as it is unpacked, so that a small link cannot fill the memory).
+  async function inflate(bytes, most) {
+    const stream = new Blob([bytes]).stream().pipeThrough(new DecompressionStream('deflate-raw'));
+    const reader = stream.getReader();
+    const parts = [];
+    let size = 0;
+    for (;;) {
+      const { done, value } = await reader.read();
+      if (done) break;
+      size += value.length;
+      if (size > most) {
+        reader.cancel();
+        throw new Error('too large');
+      }
+      parts.push(value);
+    }
+    const text = new Uint8Array(size);
+    let at = 0;
+    for (const part of parts) {
+      text.set(part, at);
+      at += part.length;
+    }
+    return text;
+  }
+
+  // The page's own address with the recording in its fragment; the recording gives the time
+  // and the mouse, so of the query only the volume stays.
+  async function link() {
+    const query = new URLSearchParams(window.location.search);
+    const kept = query.has('volume') ? '?volume=' + encodeURIComponent(query.get('volume')) : '';
+    const data = toBase64Url(await deflate(recording));
+    return window.location.origin + window.location.pathname + kept + FRAGMENT + data;
+  }
+
+  async function share() {
+    const address = await link();
+    kelvara.sharedLink = address;
+    try {
+      await navigator.clipboard.writeText(address);
+      kelvara.notice('The link to this game is copied (' + address.length + ' characters).');
+    } catch {
+      window.history.replaceState(null, '', address);
+      kelvara.notice('The link to this game is in the address bar: copy it from there.');
+    }
+  }
+
+  function download() {
+    const file = new Blob([recording], { type: 'text/plain' });
+    const anchor = document.createElement('a');
+    anchor.href = URL.createObjectURL(file);
+    anchor.download = 'kelvara-recording.txt';
+    anchor.click();
+    setTimeout(() => URL.revokeObjectURL(anchor.href), 0);
+  }
+
+  // ---- Controls ----------------------------------------------------------------------------
+
+  function afterButton(action) {
+    return () => {
+      action();
+      document.getElementById('screen').focus();
+    };
+  }
+  document.getElementById('share').addEventListener(
+    'click',
+    afterButton(() => share().catch(() => kelvara.notice('The link could not be made here.'))),
+  );
+  document.getElementById('download-recording').addEventListener('click', afterButton(download));
+  for (const button of replayBar.querySelectorAll('button[data-speed]')) {
+    button.addEventListener(
+      'click',
+      afterButton(() => {
+        Module._KelvaraReplaySpeed(Number(button.dataset.speed));
+        kelvara.wakeGame();
+      }),
+    );
+  }
+  document.getElementById('take-over').addEventListener(
+    'click',
+    afterButton(() => {
+      Module._KelvaraTakeOver();
+      kelvara.wakeGame();
+    }),
+  );
+
+  // ---- A link with a recording -------------------------------------------------------------
+
+  // Before the game's main: the recording goes into the game's memory for --replay, which
+  // checks it; what cannot even be unpacked is said here, and a new game starts.
+  function loadRecording() {
+    if (!window.location.hash.startsWith(FRAGMENT)) return;
+    const facts = JSON.parse(Module.UTF8ToString(Module._KelvaraPageFacts()));
+    const data = window.location.hash.slice(FRAGMENT.length);
+    addRunDependency('recording');
+    (async () => {
+      try {
+        if (data.length > (facts.maxRecordingBytes * 4) / 3 + 4) throw new Error('too large');
+        const text = await inflate(fromBase64Url(data), facts.maxRecordingBytes);
+        Module.FS.writeFile('/recording.txt', text);
+        Module.arguments.push('--replay=/recording.txt');
+      } catch (error) {
+        const why = error.message === 'too large' ? 'too large' : 'damaged';
+        kelvara.notice(
+          "This game's link cannot be replayed: it is " + why + '. Here is a new game.',
+        );
+      }
+      removeRunDependency('recording');
+    })();
+  }
+  Module.preRun.push(loadRecording);
+})();
