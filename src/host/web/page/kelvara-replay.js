@@ -70,13 +70,17 @@
     return text;
   }
 
-  // The page's own address with the recording in its fragment; the recording gives the time
-  // and the mouse, so of the query only the volume stays.
+  // The page's own address with the recording in its fragment. The recording gives the time
+  // and the mouse; of the query the volume stays, and nomouse, which hides no pointer then.
   async function link() {
     const query = new URLSearchParams(window.location.search);
-    const kept = query.has('volume') ? '?volume=' + encodeURIComponent(query.get('volume')) : '';
+    const kept = new URLSearchParams();
+    if (query.has('nomouse')) kept.set('nomouse', '');
+    if (query.has('volume')) kept.set('volume', query.get('volume'));
+    const search = kept.toString().replace(/^nomouse=(&|$)/, 'nomouse$1');
     const data = toBase64Url(await deflate(recording));
-    return window.location.origin + window.location.pathname + kept + FRAGMENT + data;
+    const address = window.location.origin + window.location.pathname;
+    return address + (search ? '?' + search : '') + FRAGMENT + data;
   }
 
   async function share() {
