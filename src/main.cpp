@@ -76,7 +76,8 @@ Window:
   --volume 0..100       loudness of the tones (default 68; 0 is silent, 100 the loudest)
   --replay FILE         play a recording in the window at the game's pace, with
                         its time of day and mouse setting, then take over where
-                        it ends (Esc takes over at once; other keys wait)
+                        it ends (Esc takes over at once; other keys wait);
+                        with --record, the game is recorded whole
   --speed 1..16|max     play the recording that many times faster (default 1);
                         max: at once, without sound
 
@@ -277,7 +278,6 @@ void Check(const CommandLine& line) {
     if (line.headless) {
       throw UsageError("--replay is for the window; the headless host replays with --script");
     }
-    if (!line.record.empty()) throw UsageError("--replay does not go with --record");
     if (line.time_of_day_seconds || !line.mouse) {
       throw UsageError("--replay takes the time of day and the mouse setting from the recording");
     }

@@ -82,7 +82,6 @@ TEST_F(CommandLineTest, BadOptionsAreOneLineErrorsWithStatusTwo) {
       {"--replay r.txt --speed 17", "--speed needs a whole number from 1 to 16 or max"},
       {"--replay r.txt --speed 0", "--speed needs a whole number from 1 to 16 or max"},
       {"--replay r.txt --headless", "the headless host replays with --script"},
-      {"--replay r.txt --record x.txt", "--replay does not go with --record"},
       {"--replay r.txt --time 12:00:00", "takes the time of day and the mouse setting"},
       {"--replay r.txt --no-mouse", "takes the time of day and the mouse setting"},
       {"--headless --volume 50", "--volume is for the window"},

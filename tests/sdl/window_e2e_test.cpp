@@ -649,7 +649,8 @@ TEST_F(WindowTest, PlaysWithTheKeyboardCursor) {
 }
 
 // A recording of two moves, made headless, plays in the window to the picture the headless
-// host replays it to, at the game's pace and as fast as it goes; then the player has the game.
+// host replays it to, at the game's pace and as fast as it goes; then the player has the game,
+// and --record has it whole: the replay's input as it was recorded, then the player's.
 TEST_F(WindowTest, ReplaysARecordingThenHandsOverToThePlayer) {
   time_ = "10:20:30";
   mouse_ = true;
@@ -676,7 +677,10 @@ TEST_F(WindowTest, ReplaysARecordingThenHandsOverToThePlayer) {
 
   for (const char* speed : {"max", "1"}) {
     SCOPED_TRACE(speed);
-    Launch(time_, mouse_, {KELVARA_BINARY, "--replay", recording.string(), "--speed", speed},
+    const fs::path continued = work_ / (std::string("continued_") + speed + ".txt");
+    Launch(time_, mouse_,
+           {KELVARA_BINARY, "--replay", recording.string(), "--speed", speed, "--record",
+            continued.string()},
            {"SDL_AUDIODRIVER=dummy"});
     if (HasFatalFailure()) return;
     ExpectWindowShows(end.picture, std::string("replayed_at_") + speed);
@@ -692,6 +696,10 @@ TEST_F(WindowTest, ReplaysARecordingThenHandsOverToThePlayer) {
     }
     EXPECT_TRUE(placed) << "the click after the replay places no piece";
     ExpectClosingEndsTheGame();
+    const std::string recorded = ReadFile(recording);
+    const std::string whole = ReadFile(continued);
+    EXPECT_EQ(whole.substr(0, recorded.size()), recorded);
+    EXPECT_NE(whole.find(" click ", recorded.size()), std::string::npos) << whole;
   }
 }
 

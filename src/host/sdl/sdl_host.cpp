@@ -50,7 +50,11 @@ class SdlHost final : public Host {
         recorder_(MakeRecorder(options, start_time_of_day_)),
         speed_(options.speed),
         audio_(start_, VolumeAmplitude(options.volume)) {
-    if (!options.replay.empty()) feed_.emplace(options.replay, mouse_);
+    // The recorder, when there is one, records the replay's input too, so that the game taken
+    // over is recorded whole.
+    if (!options.replay.empty()) {
+      feed_.emplace(options.replay, mouse_, recorder_ ? &*recorder_ : nullptr);
+    }
     // Keys come as key presses only: an input method left running could swallow them.
     SDL_StopTextInput();
   }
@@ -215,7 +219,9 @@ void SdlHost::ReplayInput() {
   }
   SleepUntil(*when);
   // Esc may have ended the replay meanwhile.
-  if (feed_) feed_->HandOver(*machine_, TickCount());
+  if (!feed_) return;
+  feed_->HandOver(*machine_, TickCount());
+  if (recorder_) recorder_->InputWaitEnds(TickTime());
 }
 
 void SdlHost::EndReplay() {
