@@ -46,6 +46,7 @@ constexpr std::string_view kHelp =
     R"(Usage: kelvara [--no-mouse] [--time HH:MM:SS] [--volume 0..100] [--save-dir DIR]
                [--record FILE]
        kelvara --replay FILE [--speed 1..16|max] [--volume 0..100] [--save-dir DIR]
+                        [--record FILE]
        kelvara --headless [--no-mouse] [--time HH:MM:SS] [--save-dir DIR]
                           [--script FILE|-] [--trace FILE|-] [--dump FILE]
                           [--screenshot FILE.png] [--record FILE]
