@@ -110,7 +110,7 @@ window.kelvaraWords = (function () {
   }
 
   // What changed between two whole boards: one new piece and the pieces it turned, or else
-  // what a take-back, a load or a new game did.
+  // what a take-back, a load or a new board did.
   function change(before, after) {
     const placed = [];
     let turned = 0;
@@ -145,15 +145,18 @@ window.kelvaraWords = (function () {
     if (lastCommand === 't' && other === 0) {
       return `Taken back: ${plural(lifted, 'piece')} lifted, ${turned} turned back. ${score(after)}`;
     }
-    const what = { l: 'Game loaded', n: 'New game' }[lastCommand] || 'The board changed';
+    // Blocked cells change only with a new layout: a new game's, or a loaded game's.
+    const what =
+      lastCommand === 'l' ? 'Game loaded' : other > 0 ? 'New board' : 'The board changed';
     return `${what}: ${score(after)} ${plural(count(after, 'L'), 'blocked cell')}.`;
   }
 
   // A whole board that differs from the last one is told: the game prints on its message
   // row only while the whole board shows (a banner, the menu or the result panel may cover
   // it at other times), and it does after every placement, take-back, load and new board.
+  // A board without pieces is only a load's first step, the cells cleared.
   function take(now) {
-    if (!now.cells || now.cells === board) return;
+    if (!now.cells || now.cells === board || !/[RW]/.test(now.cells)) return;
     speak(board === null ? `The board: ${score(now.cells)}` : change(board, now.cells));
     board = now.cells;
     cursor = null;
@@ -204,12 +207,12 @@ window.kelvaraWords = (function () {
   }
 
   // Alt+R reads the board and Alt+S the score while the words are on (the game has no use
-  // for them); true when the key was one of these. Every key the game takes is noted, so a
-  // take-back or a new game is called by its name.
+  // for them); true when the key was one of these. The game's command letters are noted, so
+  // that a take-back or a load is called by its name.
   function key(event) {
-    const letter = event.code.startsWith('Key') ? event.code.slice(3).toLowerCase() : '';
+    const typed = event.code.startsWith('Key') ? event.code.slice(3).toLowerCase() : '';
     if (on && event.altKey && !event.ctrlKey && !event.metaKey && !event.shiftKey) {
-      const action = { r: sayBoard, s: sayScore }[letter];
+      const action = { r: sayBoard, s: sayScore }[typed];
       if (action) {
         event.preventDefault();
         if (!event.repeat) action();
@@ -217,7 +220,8 @@ window.kelvaraWords = (function () {
       }
     }
     if (event.altKey || event.ctrlKey || event.metaKey) return false;
-    if (letter !== 'y') lastCommand = letter;
+    // Y answers the command's question.
+    if (typed !== 'y') lastCommand = typed;
     return false;
   }
 
@@ -232,5 +236,5 @@ window.kelvaraWords = (function () {
   button('words-switch', switchWords);
   describe();
 
-  return { printed, waiting, key, read };
+  return { printed, waiting, key };
 })();
