@@ -2,7 +2,7 @@
 // from its build folder on 127.0.0.1 under a sub-path, checked against headless runs of the
 // same game.
 //
-// node page_e2e.cjs --page DIR --kelvara BINARY --modules DIR [--chromium PATH]
+// node page_e2e.cjs --page DIR --kelvara BINARY --modules DIR [--chromium PATH] [--skip-words]
 'use strict';
 
 const assert = require('node:assert/strict');
@@ -36,8 +36,9 @@ const complaints = [];
 const work = fs.mkdtempSync(path.join(os.tmpdir(), 'kelvara-web-'));
 
 // A headless run of the same game in a folder of its own, from an earlier saved game there if
-// one is given: its screenshot, trace and saved game.
-function headless(name, script, earlier = null) {
+// one is given, with more options if any: its screenshot, screen attributes (the dump), trace
+// and saved game.
+function headless(name, script, earlier = null, options = []) {
   const dir = path.join(work, name);
   fs.mkdirSync(dir);
   fs.writeFileSync(path.join(dir, 'script.txt'), script.join('\n') + '\n');
@@ -46,6 +47,7 @@ function headless(name, script, earlier = null) {
     kelvara,
     [
       '--headless',
+      ...options,
       '--time',
       TIME,
       '--script',
@@ -54,6 +56,8 @@ function headless(name, script, earlier = null) {
       'trace.txt',
       '--screenshot',
       'shot.png',
+      '--dump',
+      'dump.bin',
     ],
     { cwd: dir },
   );
@@ -62,6 +66,7 @@ function headless(name, script, earlier = null) {
     png: fs.readFileSync(path.join(dir, 'shot.png')).toString('base64'),
     trace: fs.readFileSync(path.join(dir, 'trace.txt'), 'utf8').split('\n'),
     saved: fs.existsSync(saved) ? fs.readFileSync(saved) : null,
+    dump: fs.readFileSync(path.join(dir, 'dump.bin')),
   };
 }
 
@@ -547,3 +552,327 @@ test('a whole session through every command ends with Play again, with no consol
   await page.context().close();
   assert.deepEqual(complaints, []);
 });
+
+// ---- The board in words -----------------------------------------------------------------
+
+// These run as a test of their own (node --test-name-pattern="^words: "), and are left out of
+// the rest's run with --skip-words.
+function wordsTest(name, body) {
+  test('words: ' + name, { skip: process.argv.includes('--skip-words') }, body);
+}
+
+// The board as the game draws it: each cell's probe one pixel inside its top-left corner, and
+// the cursor outline one pixel further in.
+const BOARD = { columns: 23, rows: 14, x: 30, y: 25, width: 25, height: 11 };
+const CURSOR_COLOUR = 12;
+const PROBE_LETTERS = { 9: '.', 4: 'R', 15: 'W', 0: '#' };
+const WORD_LETTERS = { empty: '.', red: 'R', white: 'W', blocked: '#' };
+const DIRECTIONS = [-1, 0, 1].flatMap((dc) => [-1, 0, 1].map((dr) => [dc, dr]));
+
+function attribute(dump, x, y) {
+  return dump[y * 640 + x];
+}
+
+// The board of a dump: rows of letters, and the cell the cursor outline is on.
+function dumpBoard(dump) {
+  const rows = [];
+  let cursor = null;
+  for (let row = 1; row <= BOARD.rows; ++row) {
+    let letters = '';
+    for (let column = 1; column <= BOARD.columns; ++column) {
+      const x = BOARD.x + (column - 1) * BOARD.width;
+      const y = BOARD.y + (row - 1) * BOARD.height;
+      letters += PROBE_LETTERS[attribute(dump, x + 1, y + 1)] ?? '?';
+      if (attribute(dump, x + 2, y + 2) === CURSOR_COLOUR) cursor = [column, row];
+    }
+    rows.push(letters);
+  }
+  return { rows, cursor };
+}
+
+// "Row 9: 2 empty, red, 20 empty. Row 10: ..." back into rows of letters.
+function wordsBoard(text) {
+  return [...text.matchAll(/Row (\d+): ([^.]*)\./g)].map(([, , runs]) =>
+    runs
+      .split(', ')
+      .map((run) => {
+        const [, count, name] = run.match(/^(?:(\d+) )?(\w+)$/);
+        return WORD_LETTERS[name].repeat(Number(count || 1));
+      })
+      .join(''),
+  );
+}
+
+// The cells a piece of side on (column, row) would turn, by the rule the game explains.
+function flips(rows, column, row, side) {
+  const at = (c, r) =>
+    c >= 1 && c <= BOARD.columns && r >= 1 && r <= BOARD.rows ? rows[r - 1][c - 1] : '';
+  if (at(column, row) !== '.') return [];
+  const other = side === 'R' ? 'W' : 'R';
+  const turned = [];
+  for (const [dc, dr] of DIRECTIONS) {
+    let run = 0;
+    while ((dc || dr) && at(column + (run + 1) * dc, row + (run + 1) * dr) === other) ++run;
+    if (run === 0 || at(column + (run + 1) * dc, row + (run + 1) * dr) !== side) continue;
+    for (let k = 1; k <= run; ++k) turned.push([column + k * dc, row + k * dr]);
+  }
+  return turned;
+}
+
+// "You 8, computer 11. 66 blocked cells.", as the words count a board.
+function tally(rows) {
+  const count = (letter) => rows.join('').split(letter).length - 1;
+  return `You ${count('R')}, computer ${count('W')}. ${count('#')} blocked cells.`;
+}
+
+// The board after side's piece on (column, row).
+function play(rows, column, row, side) {
+  const next = rows.map((letters) => [...letters]);
+  for (const [c, r] of [[column, row], ...flips(rows, column, row, side)])
+    next[r - 1][c - 1] = side;
+  return next.map((letters) => letters.join(''));
+}
+
+// A page whose live region's every line is kept, in order, for the test to read, and the
+// game's tick at each key that goes to the game, so that a headless run can type it then.
+async function openHeard(query) {
+  const page = await open(query);
+  await page.evaluate(() => {
+    window.keyTicks = [];
+    window.addEventListener(
+      'keydown',
+      (event) => {
+        if (event.altKey) return;
+        const start = Module.kelvara.tickMs(0);
+        window.keyTicks.push((performance.now() - start) / (Module.kelvara.tickMs(1) - start));
+      },
+      true,
+    );
+    window.heard = [...document.querySelectorAll('#said p')].map((p) => p.textContent);
+    new MutationObserver((changes) => {
+      for (const change of changes) {
+        for (const node of change.addedNodes) window.heard.push(node.textContent);
+      }
+    }).observe(document.getElementById('said'), { childList: true });
+  });
+  return page;
+}
+
+// The keys typed so far as a headless script's lines, each at the tick the page typed it.
+async function typed(page, keys) {
+  const ticks = await page.evaluate(() => window.keyTicks);
+  assert.equal(ticks.length, keys.length);
+  return keys.map((key, i) => `at ${ticks[i].toFixed(3)} ${key}`);
+}
+
+async function heard(page) {
+  return page.evaluate(() => window.heard);
+}
+
+// Presses a key for the game and waits until it waits again; the lines said meanwhile.
+async function press(page, key) {
+  const before = (await heard(page)).length;
+  await page.keyboard.press(key);
+  await settle(page);
+  return (await heard(page)).slice(before);
+}
+
+async function readBoard(page) {
+  const lines = await press(page, 'Alt+R');
+  const text = lines.find((line) => line.startsWith('Row 1: '));
+  assert.ok(text, 'Alt+R reads the board');
+  return wordsBoard(text);
+}
+
+function cursorOf(lines) {
+  const said = lines
+    .map((line) => line.match(/^Column (\d+), row (\d+), (\w+)\.$/))
+    .filter(Boolean);
+  assert.ok(said.length > 0, `the cursor is told, in ${JSON.stringify(lines)}`);
+  const [, column, row, name] = said[said.length - 1];
+  return { column: Number(column), row: Number(row), letter: WORD_LETTERS[name] };
+}
+
+const ARROWS = { ArrowRight: 'right', ArrowLeft: 'left', ArrowDown: 'down', ArrowUp: 'up' };
+
+// Steers the cursor from where the words last put it to the cell, checking every step's words,
+// and places the piece; the keys pressed go on keys (in the script language) too.
+async function placeAt(page, from, target, keys) {
+  let at = from;
+  while (at.column !== target.column || at.row !== target.row) {
+    const key =
+      at.column < target.column
+        ? 'ArrowRight'
+        : at.column > target.column
+          ? 'ArrowLeft'
+          : at.row < target.row
+            ? 'ArrowDown'
+            : 'ArrowUp';
+    const next = cursorOf(await press(page, key));
+    keys.push('key ' + ARROWS[key]);
+    assert.notDeepEqual([next.column, next.row], [at.column, at.row], `${key} moved the cursor`);
+    at = next;
+  }
+  keys.push('key space');
+  return press(page, 'Space');
+}
+
+function placement(lines, who) {
+  for (const line of lines) {
+    const found = line.match(
+      new RegExp(`^${who} placed on column (\\d+), row (\\d+); (\\d+) pieces? turned\\.`),
+    );
+    if (found) return { column: Number(found[1]), row: Number(found[2]), turned: Number(found[3]) };
+  }
+  return null;
+}
+
+// The best cell for red on the words' board: the most pieces turned, the first such in rows.
+function bestMove(rows) {
+  let best = null;
+  for (let row = 1; row <= BOARD.rows; ++row) {
+    for (let column = 1; column <= BOARD.columns; ++column) {
+      const turned = flips(rows, column, row, 'R').length;
+      if (turned > 0 && (!best || turned > best.turned)) best = { column, row, turned };
+    }
+  }
+  return best;
+}
+
+// A game without a mouse, the coin called with H: the page, the keys typed as script lines,
+// and what was said up to the first wait for the player.
+async function keyboardGame() {
+  const page = await openHeard('&nomouse');
+  return { page, keys: ['key h'], called: await press(page, 'h') };
+}
+
+wordsTest(
+  "the cursor, the board and both sides' moves are told as the headless dump has them",
+  async () => {
+    const { page, keys, called } = await keyboardGame();
+    let lines = called;
+    // The computer won the toss: its move is told with its cell and count.
+    const reply = placement(lines, 'Computer');
+    assert.ok(reply, `the computer's first move is told, in ${JSON.stringify(lines)}`);
+    let at = cursorOf(lines);
+    assert.deepEqual([at.column, at.row], [1, 1]);
+
+    // Down the first column to row 8, then along that row to its end.
+    const steps = [...Array(7).fill('ArrowDown'), ...Array(BOARD.columns - 1).fill('ArrowRight')];
+    const told = [];
+    for (const key of steps) {
+      told.push(cursorOf(await press(page, key)));
+      keys.push('key ' + ARROWS[key]);
+    }
+    const reference = dumpBoard(
+      headless('words-row', await typed(page, keys), null, ['--no-mouse']).dump,
+    );
+    for (const [i, cell] of told.entries()) {
+      const expected = i < 7 ? [1, i + 2] : [i - 5, 8];
+      assert.deepEqual([cell.column, cell.row], expected, `step ${i}`);
+      assert.equal(cell.letter, reference.rows[cell.row - 1][cell.column - 1], `step ${i}'s cell`);
+    }
+    assert.deepEqual(reference.cursor, [BOARD.columns, 8]);
+    const board = await readBoard(page);
+    assert.deepEqual(board, reference.rows);
+    assert.equal(board[reply.row - 1][reply.column - 1], 'W');
+
+    // A move of ours, chosen from the words' board: our count, then the computer's reply.
+    const move = bestMove(board);
+    lines = await placeAt(page, told[told.length - 1], move, keys);
+    assert.deepEqual(placement(lines, 'You'), move);
+    const answer = placement(lines, 'Computer');
+    assert.ok(answer, `the reply is told, in ${JSON.stringify(lines)}`);
+    const after = dumpBoard(
+      headless('words-reply', await typed(page, keys), null, ['--no-mouse']).dump,
+    );
+    assert.equal(after.rows[answer.row - 1][answer.column - 1], 'W');
+    assert.deepEqual(await readBoard(page), after.rows);
+    // The reply turned what its cell closes on the board our move left.
+    const ours = play(board, move.column, move.row, 'R');
+    assert.equal(flips(ours, answer.column, answer.row, 'W').length, answer.turned);
+    assert.deepEqual(play(ours, answer.column, answer.row, 'W'), after.rows);
+
+    const script = [...(await typed(page, keys)), 'key v', 'key y'];
+    const saved = headless('words-saved', script, null, ['--no-mouse']).saved;
+    // Taken back: both pieces lifted and every turned one back. Then the headless game of the
+    // same keys, saved, is loaded.
+    const lifted = `Taken back: 2 pieces lifted, ${move.turned + answer.turned} turned back.`;
+    assert.ok((await press(page, 't')).some((line) => line.startsWith(lifted)));
+    assert.deepEqual(await readBoard(page), board);
+    await page.setInputFiles('#upload', {
+      name: 'KELVAR.GM',
+      mimeType: 'text/plain',
+      buffer: saved,
+    });
+    await page.waitForFunction(() => document.getElementById('message').textContent !== '');
+    await press(page, 'l');
+    const loaded = await press(page, 'y');
+    assert.deepEqual(
+      loaded.filter((line) => /^(Game loaded|New board|The board changed)/.test(line)),
+      [`Game loaded: ${tally(after.rows)}`],
+    );
+    assert.deepEqual(await readBoard(page), after.rows);
+    await page.context().close();
+  },
+);
+
+wordsTest(
+  'ten moves chosen from the words alone are all taken, and the picture is unchanged',
+  async () => {
+    const { page, keys, called } = await keyboardGame();
+    let lines = called;
+    for (let move = 1; move <= 10; ++move) {
+      const board = await readBoard(page);
+      const best = bestMove(board);
+      assert.ok(best, `move ${move}: red has a cell to take`);
+      lines = await placeAt(page, cursorOf(lines), best, keys);
+      assert.deepEqual(placement(lines, 'You'), best, `move ${move} was taken as told`);
+      const reply = placement(lines, 'Computer');
+      if (reply) {
+        const ours = play(board, best.column, best.row, 'R');
+        assert.equal(
+          flips(ours, reply.column, reply.row, 'W').length,
+          reply.turned,
+          `reply ${move}`,
+        );
+      }
+    }
+    const reference = headless('words-ten', await typed(page, keys), null, ['--no-mouse']);
+    assert.deepEqual(await readBoard(page), dumpBoard(reference.dump).rows);
+    // The picture is the headless one, which has no words.
+    await expectPicture(page, reference.png, 'after ten moves');
+    await page.context().close();
+  },
+);
+
+wordsTest(
+  'the page passes axe-core, and the switch silences the words and gives Alt+R back',
+  async () => {
+    const { page } = await keyboardGame();
+    await page.addScriptTag({ path: path.join(modules, 'axe-core', 'axe.min.js') });
+    const result = await page.evaluate(() => window.axe.run(document));
+    const violations = result.violations.map(
+      (violation) => violation.id + ': ' + violation.nodes.map((node) => node.target).join(' '),
+    );
+    assert.deepEqual(violations, []);
+    // The canvas's description: the score and whose turn, and the board row by row.
+    const described = (await page.getAttribute('#screen', 'aria-describedby')).split(' ');
+    assert.deepEqual(described, ['words-score-now', 'words-board-now']);
+    assert.match(
+      await page.textContent('#words-score-now'),
+      /^You \d+, computer \d+\. Your turn\.$/,
+    );
+    assert.equal(await page.locator('#words-board-now p').count(), BOARD.rows);
+
+    await page.click('#words-switch');
+    assert.equal(await page.getAttribute('#words-switch', 'aria-pressed'), 'false');
+    const lines = [...(await press(page, 'ArrowRight')), ...(await press(page, 'Alt+R'))];
+    assert.deepEqual(
+      lines.filter((line) => /^(Column|Row) /.test(line)),
+      [],
+    );
+    await page.context().close();
+    assert.deepEqual(complaints, []);
+  },
+);
