@@ -4,41 +4,17 @@
 // table should run in milliseconds.
 #include <benchmark/benchmark.h>
 
-#include "device/machine.h"
-#include "host/headless/headless_host.h"
-#include "shell/state_loop.h"
-#include "support/auto_player.h"
+#include "device/host.h"
+#include "support/flow_run.h"
 
 namespace kelvara {
 namespace {
 
-struct GameRun {
-  int status = -1;
-  int moves = 0;
-  uint32_t ticks = 0;
-};
-
-GameRun PlayWholeGame(bool mouse) {
-  HeadlessOptions options;
-  options.mouse = mouse;
-  options.script = ScriptReader("key h\nkey n\nkey x\n");
-  HeadlessHost host(std::move(options));
-  Machine machine(host);
-  Game game(machine);
-  test::AutoPlayer player;
-  host.SetInputWaitHook([&] { player(game); });
-  GameRun run;
-  run.status = RunProgram(game);
-  run.moves = player.moves;
-  run.ticks = host.TickCount();
-  return run;
-}
-
 void BM_WholeGame(benchmark::State& state) {
   const bool mouse = state.range(0) != 0;
-  GameRun run;
+  test::AutoGame run;
   for (auto _ : state) {
-    run = PlayWholeGame(mouse);
+    run = test::PlayAutoGame(mouse);
     benchmark::DoNotOptimize(run);
   }
   if (run.status != 0) state.SkipWithError("the game did not end at the farewell screen");

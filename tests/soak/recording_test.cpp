@@ -11,13 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "device/machine.h"
-#include "host/headless/headless_host.h"
 #include "host/script.h"
-#include "shell/state_loop.h"
 #include "soak/plan.h"
 #include "soak/session_script.h"
-#include "support/auto_player.h"
 #include "support/flow_run.h"
 
 namespace kelvara::soak {
@@ -149,22 +145,12 @@ TEST(Recording, WholeTicksDidNotReplayTheGame) {
 // screen: its recording replays it, and is small enough for a link (the README's figure is
 // this recording, deflated and in base64; KELVARA_RECORDING_OUT=FILE writes it out).
 TEST(Recording, AWholeGameReplaysFromItsRecording) {
-  std::string script;
-  {
-    HeadlessOptions options;
-    options.script = ScriptReader("key h\nkey n\nkey x\n");
-    HeadlessHost host(std::move(options));
-    Machine machine(host);
-    Game game(machine);
-    test::AutoPlayer player;
-    host.SetInputWaitHook([&] { player(game); });
-    ASSERT_EQ(RunProgram(game), 0);
-    ASSERT_GE(player.moves, 100);
-    script = player.Script("h", "key n\nkey x\n");
-  }
+  const test::AutoGame game = test::PlayAutoGame(true);
+  ASSERT_EQ(game.status, 0);
+  ASSERT_GE(game.moves, 100);
   Session session;
   session.time = "12:00:00";
-  session.script = script;
+  session.script = game.script;
   const auto [recording, played] = PlayRecorded(session);
   EXPECT_EQ(played.trace, Replay(session, recording).trace);
   EXPECT_LT(recording.size(), 8000U);

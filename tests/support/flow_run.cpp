@@ -17,6 +17,7 @@
 #include "device/machine.h"
 #include "host/headless/headless_host.h"
 #include "shell/state_loop.h"
+#include "support/auto_player.h"
 
 namespace kelvara::test {
 namespace {
@@ -167,6 +168,23 @@ FlowRun RunFlow(std::string_view script, const FlowSettings& settings) {
     run.final_attributes.assign(pixels, pixels + kScreenWidth * kScreenHeight);
   }
   run.saved_game.push_back(FileBytes(directory / "KELVAR.GM"));
+  return run;
+}
+
+AutoGame PlayAutoGame(bool mouse) {
+  HeadlessOptions options;
+  options.mouse = mouse;
+  options.script = ScriptReader("key h\nkey n\nkey x\n");
+  HeadlessHost host(std::move(options));
+  Machine machine(host);
+  Game game(machine);
+  AutoPlayer player;
+  host.SetInputWaitHook([&] { player(game); });
+  AutoGame run;
+  run.status = RunProgram(game);
+  run.moves = player.moves;
+  run.ticks = host.TickCount();
+  run.script = player.Script("h", "key n\nkey x\n");
   return run;
 }
 

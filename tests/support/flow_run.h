@@ -55,4 +55,14 @@ struct FlowRun : Traced {
 // Script lines are separated by '\n'. A malformed script fails the calling test.
 FlowRun RunFlow(std::string_view script, const FlowSettings& settings = {});
 
+// One whole game at 12:00:00 on the headless host: heads, the test player's moves (AutoPlayer),
+// the answer N and the farewell screen's key; and the script that replays it.
+struct AutoGame {
+  int status = -1;
+  int moves = 0;
+  uint32_t ticks = 0;
+  std::string script;
+};
+AutoGame PlayAutoGame(bool mouse);
+
 }  // namespace kelvara::test
