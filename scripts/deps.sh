@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need, when any is missing.
-# Usage: scripts/deps.sh build|package|web|test
-#   (package: also what cpack -G DEB needs; web: the browser build; test: everything)
+# Usage: scripts/deps.sh build|package|web|windows|test
+#   (package: also what cpack -G DEB needs; web: the browser build; windows: the Windows build
+#   and Wine; test: everything)
 set -euo pipefail
 
 build_packages=(g++ cmake ninja-build pkg-config libpng-dev libsdl2-dev)
@@ -14,14 +15,20 @@ test_packages=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xdotool imagemagi
 # the machine's own npm installs (Debian's npm would clash with its Node.js),
 # and ./play --web serves the page with Python's http.server.
 web_packages=(emscripten python3)
+# The Windows build: the cross compiler (its POSIX threads flavour), apt-get source's
+# unpacker, zip, the icon packer, Debian's GoogleTest sources, and wine64 with Xvfb to run it.
+windows_packages=(g++-mingw-w64-x86-64-posix dpkg-dev debian-archive-keyring zip icoutils
+                  libgtest-dev wine64 xvfb)
 
 wanted=("${build_packages[@]}")
 case "${1:-build}" in
   build) ;;
   package) wanted+=("${package_packages[@]}") ;;
   web) wanted+=("${web_packages[@]}") ;;
-  test) wanted+=("${package_packages[@]}" "${web_packages[@]}" "${test_packages[@]}") ;;
-  *) echo "usage: scripts/deps.sh build|package|web|test" >&2; exit 2 ;;
+  windows) wanted+=("${windows_packages[@]}") ;;
+  test) wanted+=("${package_packages[@]}" "${web_packages[@]}" "${windows_packages[@]}"
+                 "${test_packages[@]}") ;;
+  *) echo "usage: scripts/deps.sh build|package|web|windows|test" >&2; exit 2 ;;
 esac
 
 missing=()

@@ -1,8 +1,10 @@
 // The command line: picks the window or the headless host, runs the program and returns its
 // exit status.
 #include <getopt.h>
+#ifndef _WIN32
 #include <pwd.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <array>
@@ -24,6 +26,7 @@
 #include <string_view>
 #include <vector>
 
+#include "device/file_names.h"
 #include "device/machine.h"
 #include "game/game.h"
 #include "host/headless/headless_host.h"
@@ -32,6 +35,9 @@
 #include "host/standard_streams.h"
 #include "host/tone_synth.h"
 #include "shell/state_loop.h"
+#ifdef _WIN32
+#include "host/windows_program.h"
+#endif
 #ifdef KELVARA_HAVE_SDL
 #include "host/sdl/sdl_host.h"
 #endif
@@ -64,9 +70,17 @@ Both:
                         back a whole game
   --save-dir DIR        keep the saved game (KELVAR.GM) in DIR, made when first
                         needed, instead of the current directory; @data is the
-                        user's data folder, $XDG_DATA_HOME/kelvara or
+)"
+#ifdef _WIN32
+    R"(                        user's data folder, %APPDATA%\Kelvara (where the game
+                        keeps it when started by a double-click)
+)"
+#else
+    R"(                        user's data folder, $XDG_DATA_HOME/kelvara or
                         ~/.local/share/kelvara (the menu entry's choice)
-  --help                show this help and exit
+)"
+#endif
+    R"(  --help                show this help and exit
   --version             show the version and exit
 
   --record FILE         write a recording: every key and click with the moment
@@ -165,8 +179,12 @@ std::string OptionWord(const char* word) {
 }
 
 // The user's data folder for the game, as the XDG rules place it: $XDG_DATA_HOME/kelvara, or
-// ~/.local/share/kelvara where XDG_DATA_HOME is unset or not an absolute path.
+// ~/.local/share/kelvara where XDG_DATA_HOME is unset or not an absolute path. On Windows,
+// %APPDATA%\Kelvara.
 std::filesystem::path UserDataFolder() {
+#ifdef _WIN32
+  return WindowsDataFolder();
+#else
   const char* data_home = std::getenv("XDG_DATA_HOME");
   if (data_home != nullptr && data_home[0] == '/') {
     return std::filesystem::path(data_home) / "kelvara";
@@ -182,6 +200,7 @@ std::filesystem::path UserDataFolder() {
     throw std::runtime_error("--save-dir @data: cannot find the home folder");
   }
   return std::filesystem::path(home) / ".local" / "share" / "kelvara";
+#endif
 }
 
 // The file name of a valued option; an empty one (--trace=) is refused here.
@@ -222,7 +241,7 @@ void TakeOption(CommandLine& line, int code, const char* value) {
       break;
     case kSaveDirOption:
       if (*value == '\0') throw UsageError("--save-dir needs a folder name");
-      line.save_dir = std::string_view(value) == "@data" ? UserDataFolder() : value;
+      line.save_dir = std::string_view(value) == "@data" ? UserDataFolder() : PathFromUtf8(value);
       break;
     case kVolumeOption:
       line.volume = ParseVolume(value);
@@ -309,6 +328,11 @@ CommandLine ParseCommandLine(int argc, char** argv) {
   if (optind < argc)
     throw UsageError("unknown option \"" + std::string(argv[optind]) + "\"; try --help");
   Check(line);
+#ifdef _WIN32
+  // Started from the desktop there is no current folder of the player's choosing: the saved
+  // game goes where Windows keeps a program's data.
+  if (line.save_dir.empty() && StartedFromDesktop()) line.save_dir = UserDataFolder();
+#endif
   return line;
 }
 
@@ -485,4 +509,15 @@ int Main(int argc, char** argv) {
 }  // namespace
 }  // namespace kelvara
 
+#ifdef _WIN32
+// The C runtime's arguments are in the old code page; the program takes Windows' own, in UTF-8.
+int main() {
+  std::vector<std::string> arguments = kelvara::Utf8Arguments();
+  std::vector<char*> argv;
+  for (std::string& argument : arguments) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+  return kelvara::Main(static_cast<int>(arguments.size()), argv.data());
+}
+#else
 int main(int argc, char** argv) { return kelvara::Main(argc, argv); }
+#endif

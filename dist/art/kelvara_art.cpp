@@ -182,7 +182,7 @@ void WriteRgbaPng(const std::filesystem::path& path, const std::vector<uint32_t>
   image.width = static_cast<png_uint_32>(size);
   image.height = static_cast<png_uint_32>(size);
   image.format = PNG_FORMAT_RGBA;
-  if (!png_image_write_to_file(&image, path.c_str(), 0, rgba.data(), 0, nullptr)) {
+  if (!png_image_write_to_file(&image, path.string().c_str(), 0, rgba.data(), 0, nullptr)) {
     const std::string cause = image.message;
     png_image_free(&image);
     throw std::runtime_error("cannot write " + path.string() + ": " + cause);

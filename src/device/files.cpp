@@ -33,6 +33,16 @@ bool WriteAll(int file, std::string_view bytes) {
   return true;
 }
 
+// What a full disk does to a write: the bytes it has room for go in, and then it fails.
+bool WriteWithRoom(int file, std::string_view bytes, FileFaults* faults) {
+  const std::optional<std::size_t> room = faults != nullptr ? faults->DiskRoom() : std::nullopt;
+  if (room && *room < bytes.size()) {
+    if (WriteAll(file, bytes.substr(0, *room))) errno = ENOSPC;
+    return false;
+  }
+  return WriteAll(file, bytes);
+}
+
 // The rename has already put the new file in place; a folder that cannot be synced (some file
 // systems refuse) leaves either the old file or the new one after a power cut, both whole.
 void SyncFolder(const std::filesystem::path& folder) {
@@ -309,7 +319,8 @@ int Replace(const std::filesystem::path& target, std::string_view bytes, const s
     close(file);
     return WriteInPlace(target, bytes, faults);
   }
-  int error = WriteAll(file, bytes) && Sync(file, faults) ? 0 : Failure();
+  int error = WriteWithRoom(file, bytes, faults) && Sync(file, faults) ? 0 : Failure();
+  if (error == 0 && faults != nullptr && faults->MoveFails()) error = EIO;
   if (error == 0 && temporary.empty() && LinkIn(file, target, old == nullptr, temporary) != 0) {
     // Without /proc, and without the right to link by descriptor, an unnamed file cannot be
     // given a name: the save is made again through a named one.

@@ -22,6 +22,11 @@ class FileFaults {
   // How many of the bytes asked for one read of a file returns at most, as a pipe or a slow
   // disk may return fewer than asked.
   virtual std::size_t ReadSize(std::size_t asked) { return asked; }
+  // True makes the move of a newly written file over the old one fail.
+  virtual bool MoveFails() { return false; }
+  // How many bytes of a new file being written the disk has room for; nullopt (the default)
+  // for all of them. A write past them fails as on a full disk.
+  virtual std::optional<std::size_t> DiskRoom() { return std::nullopt; }
 };
 
 struct FileRead {

@@ -2,12 +2,16 @@
 
 #include <fcntl.h>
 #include <unistd.h>
+#ifdef _WIN32
+#include <io.h>
+#endif
 
 #include <cerrno>
 #include <charconv>
 #include <cstring>
 #include <optional>
 
+#include "device/file_names.h"
 #include "device/files.h"
 
 namespace kelvara {
@@ -37,9 +41,14 @@ std::optional<int> DescriptorNamed(std::string_view path) {
 
 // 0 when the descriptor is open for writing, or the errno to say.
 int WritableDescriptor(int descriptor) {
+#ifdef _WIN32
+  // Windows' C library tells only whether the descriptor is open; a write says the rest.
+  return _get_osfhandle(descriptor) == -1 ? EBADF : 0;
+#else
   const int flags = fcntl(descriptor, F_GETFL);
   if (flags < 0) return errno;
   return (flags & O_ACCMODE) == O_RDONLY ? EBADF : 0;
+#endif
 }
 
 int WriteToDescriptor(int descriptor, std::string_view bytes) {
@@ -62,21 +71,20 @@ OutputError::OutputError(const std::string& path, int error)
 void CheckOutputPath(const std::string& path) {
   const std::optional<int> descriptor = DescriptorNamed(path);
   const int error = descriptor ? WritableDescriptor(*descriptor)
-                               : CanWriteWholeFile(path, OtherTargets::kWriteInPlace);
+                               : CanWriteWholeFile(PathFromUtf8(path), OtherTargets::kWriteInPlace);
   if (error != 0) throw OutputError(path, error);
 }
 
 void WriteOutputFile(const std::string& path, std::string_view bytes) {
   const std::optional<int> descriptor = DescriptorNamed(path);
-  const int error = descriptor ? WriteToDescriptor(*descriptor, bytes)
-                               : WriteWholeFile(path, bytes, OtherTargets::kWriteInPlace);
+  const int error = descriptor
+                        ? WriteToDescriptor(*descriptor, bytes)
+                        : WriteWholeFile(PathFromUtf8(path), bytes, OtherTargets::kWriteInPlace);
   if (error != 0) throw OutputError(path, error);
 }
 
 OutputFile::OutputFile(const std::string& path) : path_(path) {
-  file_ = path == "-"
-              ? STDOUT_FILENO
-              : open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
+  file_ = path == "-" ? STDOUT_FILENO : OpenByName(path, O_WRONLY | O_CREAT | O_TRUNC);
   if (file_ < 0) throw OutputError(path, errno);
   pending_.reserve(kBlockBytes);
 }

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <utility>
 
+#include "device/file_names.h"
 #include "device/screen.h"
 #include "host/pc_keys.h"
 #include "host/time_of_day.h"
@@ -374,7 +375,7 @@ ScriptReader ScriptReader::Open(const std::string& name, LineCheck check) {
   ScriptReader reader;
   reader.check_ = std::move(check);
   reader.shown_name_ = name == "-" ? std::string("standard input") : name;
-  reader.file_ = name == "-" ? STDIN_FILENO : open(name.c_str(), O_RDONLY | O_CLOEXEC);
+  reader.file_ = name == "-" ? STDIN_FILENO : OpenByName(name, O_RDONLY);
   if (reader.file_ < 0) {
     throw ScriptReadError("cannot read " + reader.shown_name_ + ": " + std::strerror(errno));
   }

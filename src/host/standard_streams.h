@@ -10,4 +10,12 @@ namespace kelvara {
 // program that has gone) is dropped rather than ending the game with SIGPIPE.
 void KeepStandardStreamsSafe();
 
+#ifdef _WIN32
+// A windowed program on Windows starts with no standard streams at all unless it was started
+// from a console (whose streams it then takes over) or handed some (a script's pipes or files).
+// True when it had neither: it was started from the desktop, by a double-click. Known once
+// KeepStandardStreamsSafe has run.
+[[nodiscard]] bool StartedFromDesktop();
+#endif
+
 }  // namespace kelvara

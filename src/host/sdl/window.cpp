@@ -31,8 +31,10 @@ bool Invisible(const char* driver) {
 // (Wayland), which SDL takes from these variables when the video starts; one the player set
 // stays.
 void NameTheWindowsClass() {
+#ifndef _WIN32
   setenv("SDL_VIDEO_X11_WMCLASS", KELVARA_APP_ID, 0);
   setenv("SDL_VIDEO_WAYLAND_WMCLASS", KELVARA_APP_ID, 0);
+#endif
 }
 
 // The menu entry's icon, for task switchers that ask the window for its own.
@@ -55,6 +57,9 @@ void StartVideo() {
   if (failed == 0 && !Invisible(SDL_GetCurrentVideoDriver())) return;
   const std::string reason = failed != 0 ? std::string(" (") + SDL_GetError() + ")" : "";
   if (failed == 0) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+#ifdef _WIN32
+  throw std::runtime_error("cannot reach the desktop" + reason);
+#else
   const char* x_display = std::getenv("DISPLAY");
   const char* wayland_display = std::getenv("WAYLAND_DISPLAY");
   if (x_display == nullptr && wayland_display == nullptr) {
@@ -62,6 +67,7 @@ void StartVideo() {
   }
   throw std::runtime_error(std::string("cannot reach the display ") +
                            (x_display != nullptr ? x_display : wayland_display) + reason);
+#endif
 }
 
 ViewSize OutputSize(SDL_Renderer* renderer) {

@@ -1,0 +1,336 @@
+// The file services on Windows, with the promises they keep elsewhere: a new file is written
+// whole under a name of its own beside the old one (CREATE_NEW), flushed to the disk and moved
+// over it, so that a failure or a power cut leaves the earlier file or the new one, never half
+// of one; a read-only file is never replaced. Names are UTF-8 in the game and wide at every
+// call into Windows, in the \\?\ form that takes paths of any length.
+#include <windows.h>
+// windows.h names its own ReplaceFile, a macro that would rename Files::ReplaceFile.
+#undef ReplaceFile
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <string>
+#include <utility>
+
+#include "device/file_names.h"
+#include "device/files.h"
+
+namespace kelvara {
+namespace {
+
+constexpr std::size_t kMaxNameLength = 79;
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+// The errno of what just failed in Windows, never 0.
+int Failure() { return ErrnoFromWindowsError(GetLastError()); }
+
+class Handle {
+ public:
+  explicit Handle(HANDLE handle) : handle_(handle) {}
+  Handle(Handle&& other) noexcept : handle_(std::exchange(other.handle_, INVALID_HANDLE_VALUE)) {}
+  ~Handle() {
+    if (Valid()) CloseHandle(handle_);
+  }
+  Handle(const Handle&) = delete;
+  Handle& operator=(const Handle&) = delete;
+  Handle& operator=(Handle&&) = delete;
+
+  [[nodiscard]] bool Valid() const { return handle_ != INVALID_HANDLE_VALUE; }
+  [[nodiscard]] HANDLE Get() const { return handle_; }
+  // Closes it now; false when the close failed.
+  bool Close() {
+    const bool closed = CloseHandle(handle_) != 0;
+    handle_ = INVALID_HANDLE_VALUE;
+    return closed;
+  }
+
+ private:
+  HANDLE handle_;
+};
+
+Handle Open(const std::wstring& path, DWORD access, DWORD disposition, DWORD flags = 0) {
+  return Handle(CreateFileW(path.c_str(), access, kShareAll, nullptr, disposition,
+                            flags | FILE_ATTRIBUTE_NORMAL, nullptr));
+}
+
+bool WriteAll(HANDLE file, std::string_view bytes) {
+  while (!bytes.empty()) {
+    constexpr std::size_t kMostAtOnce = 1 << 30;
+    DWORD written = 0;
+    if (WriteFile(file, bytes.data(), static_cast<DWORD>(std::min(bytes.size(), kMostAtOnce)),
+                  &written, nullptr) == 0) {
+      return false;
+    }
+    bytes.remove_prefix(written);
+  }
+  return true;
+}
+
+// What a full disk does to a write: the bytes it has room for go in, and then it fails.
+bool WriteWithRoom(HANDLE file, std::string_view bytes, FileFaults* faults) {
+  const std::optional<std::size_t> room = faults != nullptr ? faults->DiskRoom() : std::nullopt;
+  if (room && *room < bytes.size()) {
+    if (WriteAll(file, bytes.substr(0, *room))) SetLastError(ERROR_DISK_FULL);
+    return false;
+  }
+  return WriteAll(file, bytes);
+}
+
+bool Sync(HANDLE file, FileFaults* faults) {
+  if (faults != nullptr && faults->SyncFails()) {
+    SetLastError(ERROR_WRITE_FAULT);
+    return false;
+  }
+  return FlushFileBuffers(file) != 0;
+}
+
+// The folder of the saved game is made when the game first saves, each missing part of it.
+// True when it is there.
+bool MakeFolder(const std::filesystem::path& folder) {
+  const std::wstring full = LongPath(folder);
+  // Past the \\?\ and the drive (or the share), each separator ends a part to make.
+  for (std::size_t at = full.find(L'\\', full.find(L'\\', 4) + 1); at != std::wstring::npos;
+       at = full.find(L'\\', at + 1)) {
+    CreateDirectoryW(full.substr(0, at).c_str(), nullptr);
+  }
+  CreateDirectoryW(full.c_str(), nullptr);
+  const DWORD attributes = GetFileAttributesW(full.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+// What is at a path now, a symbolic link followed to its target.
+struct Target {
+  std::wstring path;  // where the bytes go: the target of a link, or the path itself
+  bool exists = false;
+  bool directory = false;
+  bool disk_file = false;  // false for a device or a pipe
+  bool read_only = false;
+};
+
+// 0 with what is at the path, or the errno of why it cannot be told.
+int Inspect(const std::filesystem::path& path, Target& target) {
+  target.path = LongPath(path);
+  // FILE_FLAG_BACKUP_SEMANTICS opens a folder too, to say that it is one.
+  Handle file = Open(target.path, FILE_READ_ATTRIBUTES, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS);
+  if (!file.Valid()) {
+    const DWORD error = GetLastError();
+    return error == ERROR_FILE_NOT_FOUND ? 0 : ErrnoFromWindowsError(error);
+  }
+  target.exists = true;
+  if (GetFileType(file.Get()) != FILE_TYPE_DISK) return 0;
+  target.disk_file = true;
+  BY_HANDLE_FILE_INFORMATION information{};
+  if (GetFileInformationByHandle(file.Get(), &information) == 0) return Failure();
+  target.directory = (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  target.read_only = (information.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0;
+  // A link leads to the file it names, which is then the one replaced; the link stays.
+  std::wstring final_path(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD length = GetFinalPathNameByHandleW(
+        file.Get(), final_path.data(), static_cast<DWORD>(final_path.size()), FILE_NAME_NORMALIZED);
+    if (length == 0) break;
+    if (length < final_path.size()) {
+      final_path.resize(length);
+      target.path = LongPath(final_path);
+      break;
+    }
+    final_path.resize(length);
+  }
+  return 0;
+}
+
+constexpr std::wstring_view kLetters =
+    L"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+constexpr std::size_t kTemporaryLetters = 6;
+// Between the file's name and the letters, so that a leftover is never mistaken for a file of
+// the player's such as KELVAR.GM.backup.
+constexpr std::wstring_view kTemporaryMark = L".saving-";
+
+// A save killed on its way leaves its file behind; the next save removes it. A file another
+// copy of the game is writing is open with no sharing, so Windows refuses to remove that one.
+void RemoveLeftovers(const std::wstring& target) {
+  const std::size_t slash = target.rfind(L'\\');
+  const std::wstring folder = target.substr(0, slash + 1);
+  const std::wstring pattern = target + std::wstring(kTemporaryMark) + L"*";
+  WIN32_FIND_DATAW found{};
+  const HANDLE search = FindFirstFileW(pattern.c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return;
+  const std::wstring own = target.substr(slash + 1) + std::wstring(kTemporaryMark);
+  do {
+    const std::wstring_view name = found.cFileName;
+    if (name.size() == own.size() + kTemporaryLetters && name.starts_with(own) &&
+        name.find_first_not_of(kLetters, own.size()) == std::wstring_view::npos &&
+        (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+      DeleteFileW((folder + found.cFileName).c_str());
+    }
+  } while (FindNextFileW(search, &found) != 0);
+  FindClose(search);
+}
+
+// A name of its own beside the file (the file's name, the mark and six letters), so that two
+// copies of the game saving into one folder at once never touch each other's file in flight.
+Handle CreateTemporary(const std::wstring& path, std::wstring& temporary) {
+  static uint64_t counter = 0;
+  constexpr int kTries = 100;
+  for (int attempt = 0; attempt < kTries; ++attempt) {
+    LARGE_INTEGER now{};
+    QueryPerformanceCounter(&now);
+    // splitmix64 of the time, the process and a count, for six letters
+    uint64_t mix = static_cast<uint64_t>(now.QuadPart) + (uint64_t{GetCurrentProcessId()} << 40) +
+                   ++counter * 0x9e3779b97f4a7c15;
+    mix = (mix ^ (mix >> 30)) * 0xbf58476d1ce4e5b9;
+    mix = (mix ^ (mix >> 27)) * 0x94d049bb133111eb;
+    mix ^= mix >> 31;
+    temporary = path + std::wstring(kTemporaryMark);
+    for (std::size_t letter = 0; letter < kTemporaryLetters; ++letter, mix /= kLetters.size()) {
+      temporary += kLetters[mix % kLetters.size()];
+    }
+    // No sharing while it is written: another copy's RemoveLeftovers cannot take it.
+    Handle file(CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                            FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (file.Valid() || GetLastError() != ERROR_FILE_EXISTS) return file;
+  }
+  return Handle(INVALID_HANDLE_VALUE);
+}
+
+// Another program (a virus scanner, the other copy of the game reading) may hold the old file
+// open for a moment without letting it be replaced; the move is tried again for a while.
+bool MoveOver(const std::wstring& temporary, const std::wstring& target, bool exists) {
+  constexpr int kTries = 20;
+  constexpr DWORD kPauseMs = 10;
+  for (int attempt = 0;; ++attempt) {
+    // ReplaceFileW keeps the old file's attributes and its access rights on the new one.
+    if (exists && ReplaceFileW(target.c_str(), temporary.c_str(), nullptr,
+                               REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr) != 0) {
+      return true;
+    }
+    if (!exists || GetLastError() == ERROR_FILE_NOT_FOUND) {
+      if (MoveFileExW(temporary.c_str(), target.c_str(),
+                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0) {
+        return true;
+      }
+    }
+    const DWORD error = GetLastError();
+    const bool busy = error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION ||
+                      error == ERROR_UNABLE_TO_REMOVE_REPLACED ||
+                      error == ERROR_UNABLE_TO_MOVE_REPLACEMENT;
+    if (!busy || attempt + 1 == kTries) {
+      SetLastError(error);
+      return false;
+    }
+    Sleep(kPauseMs);
+  }
+}
+
+// Overwrites the file where it is. A disk file is cut to its new length only once the new
+// bytes are in, and flushed to the disk.
+int WriteInPlace(const std::wstring& path, std::string_view bytes, bool disk_file,
+                 FileFaults* faults) {
+  Handle file = Open(path, GENERIC_WRITE, OPEN_EXISTING);
+  if (!file.Valid()) return Failure();
+  bool written = WriteAll(file.Get(), bytes);
+  if (disk_file) {
+    written = written && SetEndOfFile(file.Get()) != 0 && Sync(file.Get(), faults);
+  }
+  const int error = written ? 0 : Failure();
+  if (!file.Close() && written) return Failure();
+  return error;
+}
+
+// Whether the file's own access rights let the player write it, without changing it.
+bool MayWrite(const std::wstring& path) {
+  return Open(path, FILE_WRITE_DATA, OPEN_EXISTING).Valid();
+}
+
+}  // namespace
+
+std::filesystem::path Files::PathOf(std::string_view name) const {
+  return folder_.empty() ? PathFromUtf8(name) : folder_ / PathFromUtf8(name);
+}
+
+bool Files::FileExists(std::string_view name) const {
+  name = name.substr(0, name.find('\0'));
+  name = name.substr(0, kMaxNameLength);
+  if (name.empty()) return false;
+  // Without FILE_FLAG_BACKUP_SEMANTICS a folder does not open.
+  return Open(LongPath(PathOf(name)), GENERIC_READ, OPEN_EXISTING).Valid();
+}
+
+int WriteWholeFile(const std::filesystem::path& path, std::string_view bytes, OtherTargets others,
+                   FileFaults* faults) {
+  Target target;
+  if (const int error = Inspect(path, target); error != 0) return error;
+  if (target.directory) return EISDIR;
+  if (target.exists && !target.disk_file) {
+    return others == OtherTargets::kWriteInPlace ? WriteInPlace(target.path, bytes, false, faults)
+                                                 : EINVAL;
+  }
+  if (target.exists && (target.read_only || !MayWrite(target.path))) return EACCES;
+
+  RemoveLeftovers(target.path);
+  std::wstring temporary;
+  Handle file = CreateTemporary(target.path, temporary);
+  if (!file.Valid()) {
+    return target.exists ? WriteInPlace(target.path, bytes, true, faults) : Failure();
+  }
+  const bool written = WriteWithRoom(file.Get(), bytes, faults) && Sync(file.Get(), faults);
+  int error = written ? 0 : Failure();
+  if (!file.Close() && written) error = Failure();
+  if (error == 0 && faults != nullptr && faults->MoveFails()) error = EIO;
+  if (error == 0 && !MoveOver(temporary, target.path, target.exists)) error = Failure();
+  if (error != 0) DeleteFileW(temporary.c_str());
+  return error;
+}
+
+int CanWriteWholeFile(const std::filesystem::path& path, OtherTargets others) {
+  Target target;
+  if (const int error = Inspect(path, target); error != 0) return error;
+  if (target.directory) return EISDIR;
+  if (!target.exists) {
+    // The folder must be there and take a new file: one is made and removed again.
+    std::wstring probe;
+    Handle file = CreateTemporary(target.path, probe);
+    if (!file.Valid()) return Failure();
+    file.Close();
+    DeleteFileW(probe.c_str());
+    return 0;
+  }
+  if (!target.disk_file) {
+    if (others == OtherTargets::kRefuse) return EINVAL;
+    return Open(target.path, GENERIC_WRITE, OPEN_EXISTING).Valid() ? 0 : Failure();
+  }
+  return !target.read_only && MayWrite(target.path) ? 0 : EACCES;
+}
+
+bool Files::ReplaceFile(std::string_view name, std::string_view bytes) const {
+  if (!folder_.empty() && !MakeFolder(folder_)) return false;
+  return WriteWholeFile(PathOf(name), bytes, OtherTargets::kRefuse, faults_) == 0;
+}
+
+FileRead Files::ReadFile(std::string_view name, std::size_t max_bytes) const {
+  const std::filesystem::path path = PathOf(name);
+  if (faults_ != nullptr) faults_->BeforeRead(path);
+  Handle file = Open(LongPath(path), GENERIC_READ, OPEN_EXISTING);
+  if (!file.Valid()) return {};
+  // Only a file on the disk is read: a device or a pipe in its place is not the file asked for.
+  if (GetFileType(file.Get()) != FILE_TYPE_DISK) return {true, std::nullopt};
+  std::string bytes(max_bytes + 1, '\0');
+  std::size_t filled = 0;
+  while (filled < bytes.size()) {
+    const std::size_t wanted = bytes.size() - filled;
+    const std::size_t asked =
+        faults_ != nullptr ? std::min(wanted, faults_->ReadSize(wanted)) : wanted;
+    DWORD got = 0;
+    if (::ReadFile(file.Get(), bytes.data() + filled, static_cast<DWORD>(asked), &got, nullptr) ==
+        0) {
+      return {true, std::nullopt};
+    }
+    if (got == 0) break;
+    filled += got;
+  }
+  bytes.resize(filled);
+  return {true, std::move(bytes)};
+}
+
+}  // namespace kelvara
