@@ -28,8 +28,7 @@ deps=$out/deps
 prefix=$deps/prefix
 mingw=x86_64-w64-mingw32
 toolchain=$PWD/cmake/mingw-w64-x86_64.cmake
-# Wine's own prefix for the build, quiet.
-export WINEPREFIX=$out/wineprefix WINEDEBUG=-all WINEARCH=win64
+KELVARA_ROOT=$PWD source scripts/wine-session.sh
 
 # Debian's source packages, fetched with apt-get under a source list, state and cache of our
 # own (the machine's apt configuration is neither read nor touched), checked against the
@@ -98,12 +97,11 @@ build_deps() {
 [[ -f $deps/done ]] || build_deps
 
 version=$(sed -n 's/^project(kelvara VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+# CMakePresets.json's windows build: build/windows/build.
 build=$out/build
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELVARA_WERROR=ON \
-      -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_PREFIX_PATH="$prefix" \
-      -DKELVARA_TESTS=$tests -DKELVARA_BENCH=OFF -DKELVARA_WINEPREFIX="$WINEPREFIX" >"$out/configure.log" ||
+cmake --preset windows -DKELVARA_TESTS=$tests >"$out/configure.log" ||
   { cat "$out/configure.log" >&2; exit 1; }
-cmake --build "$build" -j "$jobs"
+cmake --build --preset windows -j "$jobs"
 
 # The .exe may use only what every Windows has.
 exe=$build/src/kelvara.exe
