@@ -3,9 +3,11 @@
 #include "commands/saved_game.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#endif
 
 #include <filesystem>
 #include <functional>
@@ -362,6 +364,7 @@ TEST(LoadGameTest, AnswerNChangesNothing) {
   EXPECT_EQ(f.host.Output().back(), "print 2 40 \"" + std::string(40, ' ') + "\"");
 }
 
+#ifndef _WIN32  // fork, setuid and the file size limit are POSIX's
 // The save runs in a child process, so that it can lose rights the test itself keeps.
 // Returns 0 when the save said it failed, as the player must be told, and kCannotRestrict
 // when the child could not be put in the situation the test needs.
@@ -426,6 +429,8 @@ TEST(SaveGameFailureTest, ADirectoryInThePlaceOfTheFileIsLeftAlone) {
   EXPECT_EQ(ReadFile("KELVAR.GM/keep"), "x");
   EXPECT_EQ(FilesBeside(), "");
 }
+
+#endif
 
 }  // namespace
 }  // namespace kelvara

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <string>
 
+#include "device/file_names.h"
 #include "support/temp_folder.h"
 
 namespace kelvara {
@@ -47,6 +48,7 @@ TEST_F(FilesTest, NameIsCutAfter79Characters) {
   EXPECT_FALSE(files.FileExists(name + padding + "tail"));
 }
 
+#ifndef _WIN32  // permissions and named pipes are POSIX's
 TEST_F(FilesTest, UnreadableFileDoesNotExist) {
   if (geteuid() == 0) GTEST_SKIP() << "root reads every file";
   const std::string name = Path("LOCKED.GM");
@@ -54,6 +56,7 @@ TEST_F(FilesTest, UnreadableFileDoesNotExist) {
   chmod(name.c_str(), 0);
   EXPECT_FALSE(files.FileExists(name));
 }
+#endif
 
 TEST_F(FilesTest, NamesAreTakenInTheFolderSet) {
   files.SetFolder(directory);
@@ -65,11 +68,43 @@ TEST_F(FilesTest, NamesAreTakenInTheFolderSet) {
   EXPECT_FALSE(files.ReadFile("MISSING.GM", 100).opened);
 }
 
+// The saved game's folder may be named in any language and lie at any depth: names are UTF-8
+// to the game, and no old limit of the system's on a path's length applies.
+TEST_F(FilesTest, AFolderOfAnyNameAndDepthTakesTheSavedGame) {
+  const fs::path in_any_language = directory / PathFromUtf8("Spiele Игры ゲーム ألعاب");
+  fs::path deep = directory / "deep";
+  while (deep.native().size() < 300) deep /= "a-folder-of-a-name";
+  for (const fs::path& folder : {in_any_language, deep}) {
+    SCOPED_TRACE(folder.native().size());
+    files.SetFolder(folder);
+    ASSERT_TRUE(files.ReplaceFile("KELVAR.GM", "new\r\n"));
+    EXPECT_TRUE(files.FileExists("KELVAR.GM"));
+    EXPECT_EQ(files.ReadFile("KELVAR.GM", 100).bytes, "new\r\n");
+    ASSERT_TRUE(files.ReplaceFile("KELVAR.GM", "newer\r\n"));
+    EXPECT_EQ(files.ReadFile("KELVAR.GM", 100).bytes, "newer\r\n");
+  }
+  EXPECT_TRUE(fs::exists(in_any_language / "KELVAR.GM"));
+  // The C++ library cannot walk a tree this deep on Windows (its remove_all fails there): the
+  // folders go one by one, deepest first, by their long names.
+  std::error_code ignored;
+  for (fs::path folder = deep; folder != directory; folder = folder.parent_path()) {
+#ifdef _WIN32
+    fs::remove(fs::path(LongPath(folder / "KELVAR.GM")), ignored);
+    fs::remove(fs::path(LongPath(folder)), ignored);
+#else
+    fs::remove(folder / "KELVAR.GM", ignored);
+    fs::remove(folder, ignored);
+#endif
+  }
+}
+
+#ifndef _WIN32  // permissions and named pipes are POSIX's
 TEST_F(FilesTest, APipeOfThatNameDoesNotHang) {
   const std::string name = Path("PIPE.GM");
   ASSERT_EQ(mkfifo(name.c_str(), 0600), 0);
   EXPECT_TRUE(files.FileExists(name));
 }
+#endif
 
 }  // namespace
 }  // namespace kelvara

@@ -1,8 +1,9 @@
 // What a broken disk, a damaged or vanishing file and a program cut off in mid-move do to the
 // player's one saved game, played through the whole program on the headless host: the earlier
 // saved game is there, whole, every time, and the game goes on.
-#include <fcntl.h>
 #include <gtest/gtest.h>
+#ifndef _WIN32
+#include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
@@ -10,6 +11,9 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#else
+#include <windows.h>
+#endif
 
 #include <algorithm>
 #include <array>
@@ -147,6 +151,7 @@ class SavedGameFaults : public testing::Test {
   test::TempFolder directory_;
 };
 
+#ifndef _WIN32  // a directory's permissions, its attributes and the file size limit are POSIX's
 // Makes a directory refuse new entries, the way this machine allows: its permissions for an
 // ordinary user, the immutable attribute for root (who writes into any directory otherwise).
 // Returns how, or nothing when neither works here.
@@ -223,6 +228,8 @@ class FullDisk {
   bool works_ = false;
 };
 
+#endif
+
 // After a move, V and Y fail; S shows that the game goes on; a later load finds the earlier game.
 void ExpectRefusedSaveKeepsEarlierGame(const test::FlowRun& run) {
   EXPECT_TRUE(run.Has("print 2 46 \"CANNOT SAVE GAME TO DISK\""));
@@ -231,6 +238,7 @@ void ExpectRefusedSaveKeepsEarlierGame(const test::FlowRun& run) {
   EXPECT_EQ(run.status, 0);
 }
 
+#ifndef _WIN32  // a read-only directory, as POSIX makes one
 // A folder that takes no new file: a saved game that may be written is overwritten in place, and
 // without one there is nothing to write into.
 TEST_F(SavedGameFaults, ASaveIntoAReadOnlyDirectoryGoesIntoTheSavedGameOrIsRefused) {
@@ -255,7 +263,9 @@ TEST_F(SavedGameFaults, ASaveIntoAReadOnlyDirectoryGoesIntoTheSavedGameOrIsRefus
   EXPECT_FALSE(fs::exists(SavedGame()));
   EXPECT_EQ(Beside(), "");
 }
+#endif
 
+#ifndef _WIN32  // POSIX's permission bits
 // A saved game the player has write-protected stays as it is, and so do its permissions; one
 // that may be written is replaced by a file with the same permissions.
 TEST_F(SavedGameFaults, ASaveKeepsTheSavedGamesPermissions) {
@@ -288,7 +298,9 @@ TEST_F(SavedGameFaults, ASaveKeepsTheSavedGamesPermissions) {
     fs::permissions(SavedGame(), perms::owner_all);
   }
 }
+#endif
 
+#ifndef _WIN32  // symbolic links need rights of their own on Windows
 // A symbolic link in the saved game's place leads to the file the player keeps it in: the save
 // replaces that file, and the link stays a link.
 TEST_F(SavedGameFaults, ASaveThroughASymbolicLinkReplacesItsTarget) {
@@ -311,20 +323,59 @@ TEST_F(SavedGameFaults, ASaveThroughASymbolicLinkReplacesItsTarget) {
     fs::remove(elsewhere / "game.txt");
   }
 }
+#endif
 
-// A save whose flush to the disk fails has not saved anything.
-TEST_F(SavedGameFaults, ASaveWhoseFlushFailsKeepsTheEarlierGame) {
-  struct FailingSync : FileFaults {
-    bool SyncFails() override { return true; }
-  } failing_sync;
-  const std::string earlier = SaveEarlierGame();
-  const test::FlowRun run = Play(kToss + FirstMove() + "key v\nkey y\nkey s\n",
-                                 [&](Game& game) { game.machine.files.SetFaults(&failing_sync); });
-  ExpectRefusedSaveKeepsEarlierGame(run);
-  EXPECT_EQ(FileBytes(SavedGame()), earlier);
-  EXPECT_EQ(Beside(), "");
+// The disk failing at each step of a save, as the file service's faults make it: the flush, the
+// move over the old file, a disk that fills up after 100 bytes. Nothing is saved, the earlier
+// game is there byte for byte, and nothing is left beside it.
+class DiskFault : public FileFaults {
+ public:
+  enum class Step { kFlush, kMove, kFullDisk };
+  explicit DiskFault(Step step) : step_(step) {}
+  bool SyncFails() override { return step_ == Step::kFlush; }
+  bool MoveFails() override { return step_ == Step::kMove; }
+  std::optional<std::size_t> DiskRoom() override {
+    return step_ == Step::kFullDisk ? std::optional<std::size_t>(100) : std::nullopt;
+  }
+
+ private:
+  Step step_;
+};
+
+TEST_F(SavedGameFaults, ASaveThatTheDiskFailsKeepsTheEarlierGame) {
+  const std::string move = FirstMove();
+  const std::pair<const char*, DiskFault::Step> kCases[] = {
+      {"the flush fails", DiskFault::Step::kFlush},
+      {"the move fails", DiskFault::Step::kMove},
+      {"the disk is full", DiskFault::Step::kFullDisk},
+  };
+  for (const auto& [name, step] : kCases) {
+    SCOPED_TRACE(name);
+    const std::string earlier = SaveEarlierGame();
+    DiskFault fault(step);
+    const test::FlowRun run = Play(kToss + move + "key v\nkey y\nkey s\n",
+                                   [&](Game& game) { game.machine.files.SetFaults(&fault); });
+    ExpectRefusedSaveKeepsEarlierGame(run);
+    EXPECT_EQ(FileBytes(SavedGame()), earlier);
+    EXPECT_EQ(Beside(), "");
+  }
 }
 
+// A saved game the player has made read-only is never replaced, on any system.
+TEST_F(SavedGameFaults, AReadOnlySavedGameIsNeverReplaced) {
+  const std::string earlier = SaveEarlierGame();
+  const fs::perms writable =
+      fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
+  fs::permissions(SavedGame(), writable, fs::perm_options::remove);
+  const test::FlowRun run = Play(kToss + FirstMove() + "key v\nkey y\nkey s\n");
+  ExpectRefusedSaveKeepsEarlierGame(run);
+  EXPECT_EQ(FileBytes(SavedGame()), earlier);
+  EXPECT_EQ(fs::status(SavedGame()).permissions() & writable, fs::perms::none);
+  EXPECT_EQ(Beside(), "");
+  fs::permissions(SavedGame(), fs::perms::owner_write, fs::perm_options::add);
+}
+
+#ifndef _WIN32  // a read-only directory, as POSIX makes one
 // A folder that takes no new file, so the save overwrites the saved game in place: when the
 // flush or the write fails there, the earlier game is put back before the save is refused.
 TEST_F(SavedGameFaults, AFailedSaveInPlacePutsTheEarlierGameBack) {
@@ -349,7 +400,9 @@ TEST_F(SavedGameFaults, AFailedSaveInPlacePutsTheEarlierGameBack) {
     EXPECT_EQ(Beside(), "");
   }
 }
+#endif
 
+#ifndef _WIN32  // fork(2) and flock(2)
 // A save killed on its way leaves nothing where the file system has unnamed files (O_TMPFILE);
 // elsewhere the next save removes what a killed one left, but never a file another copy of the
 // game is writing (it holds a lock on it).
@@ -396,7 +449,33 @@ TEST_F(SavedGameFaults, ASaveKilledOnItsWayLeavesNothingBehindForLong) {
   EXPECT_NE(beside.find(players), std::string::npos) << beside;
   EXPECT_EQ(std::count(beside.begin(), beside.end(), ' '), 2) << beside;
 }
+#endif
 
+#ifdef _WIN32
+// What a save killed on its way left is removed by the next save; a file another copy of the
+// game is writing (open with no sharing) and a file of the player's stay.
+TEST_F(SavedGameFaults, ASaveRemovesWhatAKilledSaveLeftButNoFileInUse) {
+  const std::string earlier = SaveEarlierGame();
+  const std::string left = std::string(kSavedGameName) + ".saving-Left01";
+  const std::string running = std::string(kSavedGameName) + ".saving-Runs02";
+  const std::string players = std::string(kSavedGameName) + ".backup";
+  std::ofstream(Directory() / left) << "left";
+  std::ofstream(Directory() / players) << "kept";
+  const HANDLE held = CreateFileW((Directory() / running).c_str(), GENERIC_WRITE, 0, nullptr,
+                                  CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  EXPECT_TRUE(Play(kToss + FirstMove() + "key v\nkey y\n").Has("GAME SAVED..."));
+  CloseHandle(held);
+  EXPECT_NE(FileBytes(SavedGame()), earlier);
+  const std::string beside = Beside();
+  EXPECT_EQ(beside.find(left), std::string::npos) << beside;
+  EXPECT_NE(beside.find(running), std::string::npos) << beside;
+  EXPECT_NE(beside.find(players), std::string::npos) << beside;
+  EXPECT_EQ(std::count(beside.begin(), beside.end(), ' '), 2) << beside;
+}
+#endif
+
+#ifndef _WIN32  // POSIX's owners and groups
 // Root saving in a player's folder: the saved game stays the player's, so that their next
 // save still goes through.
 TEST_F(SavedGameFaults, ASaveKeepsTheSavedGamesOwnerAndGroup) {
@@ -412,7 +491,9 @@ TEST_F(SavedGameFaults, ASaveKeepsTheSavedGamesOwnerAndGroup) {
   EXPECT_EQ(status.st_uid, kPlayer);
   EXPECT_EQ(status.st_gid, kGroup);
 }
+#endif
 
+#ifndef _WIN32  // POSIX's permission bits
 // A new saved game is the player's like any new file: read and written by all, less what the
 // umask takes away.
 TEST_F(SavedGameFaults, ANewSavedGameHasThePermissionsTheUmaskLeaves) {
@@ -425,7 +506,9 @@ TEST_F(SavedGameFaults, ANewSavedGameHasThePermissionsTheUmaskLeaves) {
     fs::remove(SavedGame());
   }
 }
+#endif
 
+#ifndef _WIN32  // fork(2) and flock(2)
 // Two copies of the game saving into one folder at once: every save of each goes through, and a
 // reader finds either no file yet or a whole saved game, every time it looks.
 TEST_F(SavedGameFaults, TwoCopiesSavingAtOnceNeverSpoilEachOthersSaves) {
@@ -459,7 +542,9 @@ TEST_F(SavedGameFaults, TwoCopiesSavingAtOnceNeverSpoilEachOthersSaves) {
   EXPECT_EQ(torn_reads, 0);
   EXPECT_EQ(Beside(), "");
 }
+#endif
 
+#ifndef _WIN32  // the file size limit is POSIX's
 TEST_F(SavedGameFaults, ASaveOntoAFullDiskKeepsTheEarlierGame) {
   const std::string earlier = SaveEarlierGame();
   const std::string move = FirstMove();
@@ -474,6 +559,7 @@ TEST_F(SavedGameFaults, ASaveOntoAFullDiskKeepsTheEarlierGame) {
   EXPECT_TRUE(Play(kToss + move + "key v\nkey y\n").Has("GAME SAVED..."));
   EXPECT_NE(FileBytes(SavedGame()), earlier);
 }
+#endif
 
 TEST_F(SavedGameFaults, ADirectoryInThePlaceOfTheSavedGameStaysAsItIs) {
   fs::create_directory(SavedGame());
@@ -534,6 +620,7 @@ TEST_F(SavedGameFaults, AFileThatVanishesOrShrinksBeforeTheReadLoadsNothing) {
   }
 }
 
+#ifndef _WIN32  // /dev/zero, /proc and named pipes are POSIX's
 TEST_F(SavedGameFaults, AFileThatCannotBeReadWholeIsRefused) {
   struct Case {
     const char* name;
@@ -558,6 +645,7 @@ TEST_F(SavedGameFaults, AFileThatCannotBeReadWholeIsRefused) {
     EXPECT_EQ(boards.back(), boards[boards.size() - 3]) << "the board changed";
   }
 }
+#endif
 
 // A read may return fewer bytes than asked, as from a slow disk: the load reads on to the end.
 TEST_F(SavedGameFaults, AReadThatReturnsFewerBytesThanAskedReadsOnToTheEnd) {

@@ -1,7 +1,9 @@
 #include "fuzz/script_check.h"
 
+#ifndef _WIN32
 #include <sys/mman.h>
 #include <unistd.h>
+#endif
 
 #include <optional>
 #include <sstream>
@@ -58,6 +60,11 @@ Reading Whole(std::string_view bytes) {
 
 // Through a file in memory, as --script FILE reads it.
 std::optional<Reading> FromFile(std::string_view bytes) {
+#ifdef _WIN32
+  // Windows has no file in memory to name (memfd_create, /proc/self/fd).
+  (void)bytes;
+  return std::nullopt;
+#else
   const int file = memfd_create("kelvara-script", MFD_CLOEXEC);
   if (file < 0) return std::nullopt;
   std::size_t done = 0;
@@ -79,6 +86,7 @@ std::optional<Reading> FromFile(std::string_view bytes) {
   }
   close(file);
   return reading;
+#endif
 }
 
 constexpr std::string_view kAndAlone = "and needs an at or and line before it";

@@ -140,6 +140,7 @@ TEST(ScriptTest, MalformedLinesNameTheirLineNumber) {
   }
 }
 
+#ifndef _WIN32  // pipe(2) and /dev/fd are POSIX's
 // A script longer than a block, from a pipe that brings it in pieces of every size (the first
 // line a byte at a time): every line comes out once, in order, with its number, and is checked
 // before it is handed out.
@@ -189,6 +190,7 @@ TEST(ScriptReaderTest, ReadsAPipeInPiecesLineByLine) {
   close(ends[0]);
   EXPECT_EQ(numbers, expected);
 }
+#endif
 
 TEST(ScriptTest, KeysAreTypedAsOnAUsKeyboard) {
   struct Case {

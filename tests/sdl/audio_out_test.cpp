@@ -39,12 +39,20 @@ int SignChanges(const std::filesystem::path& file) {
   return changes;
 }
 
+#ifdef _WIN32
+// Windows' C library has _putenv_s in place of setenv and unsetenv.
+int setenv(const char* name, const char* value, int /*overwrite*/) {
+  return _putenv_s(name, value);
+}
+int unsetenv(const char* name) { return _putenv_s(name, ""); }
+#endif
+
 // SDL's file output stands in for a sound card: it writes what it plays, in real time.
 TEST(AudioOutTest, SleepsInSilenceAndWakesWholeForTheNextTone) {
   const std::filesystem::path file = std::filesystem::temp_directory_path() /
                                      ("kelvara_audio_" + std::to_string(::getpid()) + ".raw");
   setenv("SDL_AUDIODRIVER", "disk", 1);
-  setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
+  setenv("SDL_DISKAUDIOFILE", file.string().c_str(), 1);
   const auto start = AudioOut::Clock::now();
   {
     AudioOut audio(start, VolumeAmplitude(kDefaultVolume));

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <random>
 #include <string>
 #include <system_error>
 
@@ -26,12 +27,24 @@ void Unprotect(const fs::path& folder) {
 }  // namespace
 
 TempFolder::TempFolder() {
+#ifdef _WIN32
+  // Windows' C library has no mkdtemp: a new name is tried until one is made.
+  std::random_device random;
+  for (int attempt = 0; attempt < 100 && path_.empty(); ++attempt) {
+    const fs::path folder =
+        fs::temp_directory_path() / ("kelvara-test-" + std::to_string(random() % 1000000000));
+    std::error_code error;
+    if (fs::create_directory(folder, error)) path_ = folder;
+  }
+  if (path_.empty()) ADD_FAILURE() << "cannot make a temporary folder";
+#else
   std::string pattern = (fs::temp_directory_path() / "kelvara-test-XXXXXX").string();
   if (mkdtemp(pattern.data()) == nullptr) {
     ADD_FAILURE() << "cannot make a temporary folder from " << pattern;
     return;
   }
   path_ = pattern;
+#endif
 }
 
 TempFolder::~TempFolder() {
