@@ -865,7 +865,11 @@ wordsTest(
     );
     assert.equal(await page.locator('#words-board-now p').count(), BOARD.rows);
 
-    await page.click('#words-switch');
+    // The words' buttons take no room until the keyboard reaches them.
+    assert.equal((await page.locator('#words').boundingBox()).height, 1);
+    await page.focus('#words-switch');
+    assert.ok((await page.locator('#words').boundingBox()).height > 1);
+    await page.keyboard.press('Enter');
     assert.equal(await page.getAttribute('#words-switch', 'aria-pressed'), 'false');
     const lines = [...(await press(page, 'ArrowRight')), ...(await press(page, 'Alt+R'))];
     assert.deepEqual(
