@@ -24,18 +24,49 @@ bool Usable(DWORD which) {
 
 struct Stream {
   DWORD which;
-  FILE* file;
   int descriptor;
-  const char* mode;
-  const char* console;
+  const wchar_t* console;
+  FILE* file;
 };
+
+// Gives the C library's descriptor (0, 1 or 2) and Windows' handle a device: the console's
+// CONIN$ or CONOUT$, or NUL.
+void Open(const Stream& stream, const wchar_t* device) {
+  const HANDLE handle =
+      CreateFileW(device, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                  OPEN_EXISTING, 0, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return;
+  // NOLINTNEXTLINE(performance-no-int-to-ptr): the C library keeps handles as integers.
+  const int descriptor = _open_osfhandle(reinterpret_cast<intptr_t>(handle),
+                                         stream.descriptor == 0 ? _O_RDONLY : _O_WRONLY);
+  if (descriptor < 0) {
+    CloseHandle(handle);
+    return;
+  }
+  if (descriptor != stream.descriptor) {
+    _dup2(descriptor, stream.descriptor);
+    _close(descriptor);
+  }
+  // NOLINTNEXTLINE(performance-no-int-to-ptr): the C library keeps handles as integers.
+  SetStdHandle(stream.which, reinterpret_cast<HANDLE>(_get_osfhandle(stream.descriptor)));
+  // A stream the C library found no handle for at the start keeps no descriptor in its FILE;
+  // it takes the one just set up. (msvcrt.dll's FILE is open to see, UCRT's is not: there
+  // freopen does it.)
+  if (_fileno(stream.file) < 0) {
+#ifdef _UCRT
+    _wfreopen(device, stream.descriptor == 0 ? L"rb" : L"wb", stream.file);
+#else
+    stream.file->_file = stream.descriptor;
+#endif
+  }
+}
 
 }  // namespace
 
 void KeepStandardStreamsSafe() {
-  const std::array<Stream, 3> streams = {{{STD_INPUT_HANDLE, stdin, 0, "rb", "CONIN$"},
-                                          {STD_OUTPUT_HANDLE, stdout, 1, "wb", "CONOUT$"},
-                                          {STD_ERROR_HANDLE, stderr, 2, "wb", "CONOUT$"}}};
+  const std::array<Stream, 3> streams = {{{STD_INPUT_HANDLE, 0, L"CONIN$", stdin},
+                                          {STD_OUTPUT_HANDLE, 1, L"CONOUT$", stdout},
+                                          {STD_ERROR_HANDLE, 2, L"CONOUT$", stderr}}};
   std::array<bool, 3> had{};
   bool all = true;
   bool none = true;
@@ -47,15 +78,8 @@ void KeepStandardStreamsSafe() {
   const bool console = !all && AttachConsole(ATTACH_PARENT_PROCESS) != 0;
   started_from_desktop = none && !console;
   for (std::size_t at = 0; at < streams.size(); ++at) {
-    const Stream& stream = streams[at];
-    if (!had[at] && std::freopen(console ? stream.console : "NUL", stream.mode, stream.file)) {
-      // The C runtime's descriptor 0, 1 or 2 and Windows' own handle follow the stream.
-      const int reopened = _fileno(stream.file);
-      if (reopened >= 0 && reopened != stream.descriptor) _dup2(reopened, stream.descriptor);
-      // NOLINTNEXTLINE(performance-no-int-to-ptr): the C library keeps the handle as an integer.
-      SetStdHandle(stream.which, reinterpret_cast<HANDLE>(_get_osfhandle(stream.descriptor)));
-    }
-    _setmode(stream.descriptor, _O_BINARY);
+    if (!had[at]) Open(streams[at], console ? streams[at].console : L"NUL");
+    _setmode(streams[at].descriptor, _O_BINARY);
   }
 }
 
