@@ -6,12 +6,14 @@
 #include <windows.h>
 // windows.h names its own ReplaceFile, a macro that would rename Files::ReplaceFile.
 #undef ReplaceFile
+#include <aclapi.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "device/file_names.h"
 #include "device/files.h"
@@ -106,6 +108,7 @@ struct Target {
   bool directory = false;
   bool disk_file = false;  // false for a device or a pipe
   bool read_only = false;
+  DWORD attributes = 0;
 };
 
 // 0 with what is at the path, or the errno of why it cannot be told.
@@ -124,6 +127,7 @@ int Inspect(const std::filesystem::path& path, Target& target) {
   if (GetFileInformationByHandle(file.Get(), &information) == 0) return Failure();
   target.directory = (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
   target.read_only = (information.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0;
+  target.attributes = information.dwFileAttributes;
   // A link leads to the file it names, which is then the one replaced; the link stays.
   std::wstring final_path(MAX_PATH, L'\0');
   for (;;) {
@@ -187,34 +191,64 @@ Handle CreateTemporary(const std::wstring& path, std::wstring& temporary) {
       temporary += kLetters[mix % kLetters.size()];
     }
     // No sharing while it is written: another copy's RemoveLeftovers cannot take it.
-    Handle file(CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                            FILE_ATTRIBUTE_NORMAL, nullptr));
+    Handle file(CreateFileW(temporary.c_str(), GENERIC_WRITE | WRITE_DAC | DELETE, 0, nullptr,
+                            CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (file.Valid() || GetLastError() != ERROR_FILE_EXISTS) return file;
   }
   return Handle(INVALID_HANDLE_VALUE);
 }
 
-// Another program (a virus scanner, the other copy of the game reading) may hold the old file
-// open for a moment without letting it be replaced; the move is tried again for a while.
-bool MoveOver(const std::wstring& temporary, const std::wstring& target, bool exists) {
-  constexpr int kTries = 20;
+// The new file takes the old one's attributes (hidden, archive...) and its access rights: the
+// rights given to the file itself are copied, those it takes from its folder come to the new
+// file from the same folder. True when it has them.
+bool KeepAttributesAndRights(HANDLE file, const std::wstring& old, DWORD attributes) {
+  constexpr DWORD kKept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
+                          FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+  FILE_BASIC_INFO basic{};
+  basic.FileAttributes = (attributes & kKept) != 0 ? attributes & kKept : FILE_ATTRIBUTE_NORMAL;
+  if (SetFileInformationByHandle(file, FileBasicInfo, &basic, sizeof basic) == 0) return false;
+  PACL rights = nullptr;
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  if (GetNamedSecurityInfoW(old.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
+                            nullptr, &rights, nullptr, &descriptor) != ERROR_SUCCESS) {
+    return false;
+  }
+  SECURITY_DESCRIPTOR_CONTROL control = 0;
+  DWORD revision = 0;
+  GetSecurityDescriptorControl(descriptor, &control, &revision);
+  const SECURITY_INFORMATION which =
+      DACL_SECURITY_INFORMATION |
+      ((control & SE_DACL_PROTECTED) != 0 ? PROTECTED_DACL_SECURITY_INFORMATION
+                                          : UNPROTECTED_DACL_SECURITY_INFORMATION);
+  const bool kept = SetSecurityInfo(file, SE_FILE_OBJECT, which, nullptr, nullptr, rights,
+                                    nullptr) == ERROR_SUCCESS;
+  LocalFree(descriptor);
+  return kept;
+}
+
+// Gives the open new file the old one's name, in one step. The file stays open, and shut to
+// everybody else, until it has the name, so that another copy's RemoveLeftovers cannot take it
+// on the way. Another program (a virus scanner, a copy of the game reading) may hold the old
+// file open for a moment without letting it be replaced; the move is tried again for a while.
+bool MoveOver(HANDLE file, const std::wstring& target) {
+  const std::size_t name_bytes = target.size() * sizeof(wchar_t);
+  std::vector<std::byte> buffer(sizeof(FILE_RENAME_INFO) + name_bytes);
+  auto* rename = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+  rename->ReplaceIfExists = TRUE;
+  rename->RootDirectory = nullptr;
+  rename->FileNameLength = static_cast<DWORD>(name_bytes);
+  std::copy(target.begin(), target.end(), rename->FileName);
+  constexpr int kTries = 50;
   constexpr DWORD kPauseMs = 10;
   for (int attempt = 0;; ++attempt) {
-    // ReplaceFileW keeps the old file's attributes and its access rights on the new one.
-    if (exists && ReplaceFileW(target.c_str(), temporary.c_str(), nullptr,
-                               REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr) != 0) {
+    if (SetFileInformationByHandle(file, FileRenameInfo, rename,
+                                   static_cast<DWORD>(buffer.size())) != 0) {
+      // The new name goes to the disk with the file.
+      FlushFileBuffers(file);
       return true;
     }
-    if (!exists || GetLastError() == ERROR_FILE_NOT_FOUND) {
-      if (MoveFileExW(temporary.c_str(), target.c_str(),
-                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0) {
-        return true;
-      }
-    }
     const DWORD error = GetLastError();
-    const bool busy = error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION ||
-                      error == ERROR_UNABLE_TO_REMOVE_REPLACED ||
-                      error == ERROR_UNABLE_TO_MOVE_REPLACEMENT;
+    const bool busy = error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION;
     if (!busy || attempt + 1 == kTries) {
       SetLastError(error);
       return false;
@@ -238,9 +272,12 @@ int WriteInPlace(const std::wstring& path, std::string_view bytes, bool disk_fil
   return error;
 }
 
-// Whether the file's own access rights let the player write it, without changing it.
+// Whether the file's own access rights let the player write it, without changing it. A file
+// that another program has open just now (another copy of the game giving its new file the
+// name) is busy, not write-protected.
 bool MayWrite(const std::wstring& path) {
-  return Open(path, FILE_WRITE_DATA, OPEN_EXISTING).Valid();
+  return Open(path, FILE_WRITE_DATA, OPEN_EXISTING).Valid() ||
+         GetLastError() != ERROR_ACCESS_DENIED;
 }
 
 }  // namespace
@@ -274,11 +311,16 @@ int WriteWholeFile(const std::filesystem::path& path, std::string_view bytes, Ot
   if (!file.Valid()) {
     return target.exists ? WriteInPlace(target.path, bytes, true, faults) : Failure();
   }
-  const bool written = WriteWithRoom(file.Get(), bytes, faults) && Sync(file.Get(), faults);
-  int error = written ? 0 : Failure();
-  if (!file.Close() && written) error = Failure();
+  if (target.exists && !KeepAttributesAndRights(file.Get(), target.path, target.attributes)) {
+    file.Close();
+    DeleteFileW(temporary.c_str());
+    return WriteInPlace(target.path, bytes, true, faults);
+  }
+  int error = WriteWithRoom(file.Get(), bytes, faults) && Sync(file.Get(), faults) ? 0 : Failure();
   if (error == 0 && faults != nullptr && faults->MoveFails()) error = EIO;
-  if (error == 0 && !MoveOver(temporary, target.path, target.exists)) error = Failure();
+  if (error == 0 && !MoveOver(file.Get(), target.path)) error = Failure();
+  // What the file holds is on the disk already, so the close can say nothing more about it.
+  file.Close();
   if (error != 0) DeleteFileW(temporary.c_str());
   return error;
 }

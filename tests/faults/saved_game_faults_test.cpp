@@ -473,6 +473,74 @@ TEST_F(SavedGameFaults, ASaveRemovesWhatAKilledSaveLeftButNoFileInUse) {
   EXPECT_NE(beside.find(players), std::string::npos) << beside;
   EXPECT_EQ(std::count(beside.begin(), beside.end(), ' '), 2) << beside;
 }
+
+// The new saved game keeps the old one's attributes: one the player has hidden stays hidden.
+TEST_F(SavedGameFaults, ASaveKeepsTheSavedGamesAttributes) {
+  const std::string earlier = SaveEarlierGame();
+  ASSERT_NE(SetFileAttributesW(SavedGame().c_str(), FILE_ATTRIBUTE_HIDDEN), 0);
+  EXPECT_TRUE(Play(kToss + FirstMove() + "key v\nkey y\n").Has("GAME SAVED..."));
+  EXPECT_NE(FileBytes(SavedGame()), earlier);
+  EXPECT_EQ(GetFileAttributesW(SavedGame().c_str()) & FILE_ATTRIBUTE_HIDDEN,
+            DWORD{FILE_ATTRIBUTE_HIDDEN});
+  EXPECT_EQ(Beside(), "");
+}
+
+// Two copies of the game saving into one folder at once, as two programs: every save of each
+// goes through, and a reader finds either no file yet or a whole saved game every time it
+// looks, though its reads hold the file open against the moves over it for a moment.
+TEST_F(SavedGameFaults, TwoProgramsSavingAtOnceNeverSpoilEachOthersSaves) {
+  constexpr int kSaves = 60;
+  std::string script = kToss;
+  for (int save = 0; save < kSaves; ++save) script += "key v\nkey y\n";
+  std::ofstream(Directory() / "saves.script") << script;
+  std::vector<PROCESS_INFORMATION> copies;
+  for (int copy = 0; copy < 2; ++copy) {
+    const fs::path trace = Directory() / ("trace" + std::to_string(copy) + ".txt");
+    std::wstring command = L"\"" + fs::absolute(KELVARA_BINARY).wstring() +
+                           L"\" --headless --script saves.script --trace \"" + trace.wstring() +
+                           L"\"";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    ASSERT_NE(CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                             Directory().c_str(), &startup, &process),
+              0);
+    CloseHandle(process.hThread);
+    copies.push_back(process);
+  }
+  int torn_reads = 0;
+  int reads = 0;
+  for (;;) {
+    std::ifstream file(SavedGame(), std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    if (file.is_open() && bytes.size() != 373u) ++torn_reads;
+    ++reads;
+    std::vector<HANDLE> handles;
+    for (const PROCESS_INFORMATION& copy : copies) handles.push_back(copy.hProcess);
+    if (WaitForMultipleObjects(static_cast<DWORD>(handles.size()), handles.data(), TRUE, 0) ==
+        WAIT_OBJECT_0) {
+      break;
+    }
+  }
+  for (int copy = 0; copy < 2; ++copy) {
+    DWORD status = 1;
+    GetExitCodeProcess(copies[copy].hProcess, &status);
+    CloseHandle(copies[copy].hProcess);
+    EXPECT_EQ(status, 0u);
+    const std::string trace = FileBytes(Directory() / ("trace" + std::to_string(copy) + ".txt"));
+    int saved = 0;
+    for (std::size_t at = 0; (at = trace.find("GAME SAVED...", at)) != std::string::npos; ++at) {
+      ++saved;
+    }
+    EXPECT_EQ(saved, kSaves) << "copy " << copy;
+    EXPECT_EQ(trace.find("CANNOT SAVE"), std::string::npos) << "copy " << copy;
+    fs::remove(Directory() / ("trace" + std::to_string(copy) + ".txt"));
+  }
+  fs::remove(Directory() / "saves.script");
+  EXPECT_GT(reads, 1);
+  EXPECT_EQ(torn_reads, 0);
+  EXPECT_EQ(Beside(), "");
+}
 #endif
 
 #ifndef _WIN32  // POSIX's owners and groups
