@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """The Windows build's window under Wine, on Xvfb: at the coin prompt its picture is the
 headless screenshot's pixel for pixel, read at each screen pixel's centre by the window's own
-rule for the picture's place (host/view.cpp), as the Linux window's test reads it; a key sent
-to it reaches the game, and closing it (Alt+F4) ends the game with status 0.
+rule for the picture's place (host/view.cpp), as the Linux window's test reads it; F11 makes it
+cover the screen with the same picture and F11 again brings it back; a key sent to it reaches
+the game, and closing it (Alt+F4) ends the game with status 0.
 
   window_test.py --exe kelvara.exe --screenshot coin.png --wine wine64 --wineserver wineserver
                  --work DIR
@@ -165,6 +166,28 @@ def main():
         print(f"window_test: the window, {size[0]} x {size[1]}, shows the headless screenshot "
               f"at the coin prompt, all {WIDTH * HEIGHT} pixels, "
               f"{time.monotonic() - started:.1f} s after the start")
+        # F11 makes the window cover the screen, Windows' way (SDL's own full screen), with
+        # the same picture in its place; F11 again brings the window back.
+        session.x("xdotool", "windowfocus", "--sync", session.window)
+        session.x("xdotool", "key", "F11")
+        deadline = time.monotonic() + 30
+        full = None
+        while time.monotonic() < deadline:
+            full, full_size = session.window_picture()
+            if full_size == (1600, 1200) and full == expected:
+                break
+            time.sleep(0.25)
+        if full_size != (1600, 1200) or full != expected:
+            sys.exit(f"window_test: after F11 the window is {full_size}, "
+                     f"{'the same' if full == expected else 'another'} picture")
+        print("window_test: F11 covers the 1600 x 1200 screen with the same picture")
+        session.x("xdotool", "key", "F11")
+        deadline = time.monotonic() + 30
+        while time.monotonic() < deadline and session.window_picture()[1] != size:
+            time.sleep(0.25)
+        if session.window_picture() != (expected, size):
+            sys.exit("window_test: F11 again did not bring the window back")
+        print(f"window_test: F11 again brings the {size[0]} x {size[1]} window back")
         # A key reaches the game: H calls the coin, and the picture moves on from the prompt.
         session.x("xdotool", "windowfocus", "--sync", session.window)
         session.x("xdotool", "key", "h")
