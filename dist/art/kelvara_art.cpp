@@ -5,6 +5,8 @@
 //   kelvara_art icons DIR ID      DIR/hicolor/NxN/apps/ID.png for every size, the scalable
 //                                 DIR/hicolor/scalable/apps/ID.svg, and DIR/window_icon.h
 //   kelvara_art screenshot IN OUT a 640 x 200 screenshot scaled to 1280 x 960
+//   kelvara_art web-icons DIR     the browser page's icon-192.png, icon-512.png and
+//                                 icon-maskable-512.png (the cells in its safe circle)
 #include <png.h>
 
 #include <algorithm>
@@ -101,9 +103,14 @@ struct Layout {
   double top = 0;
 };
 
-Layout LayOut(const Patch& patch) {
+// How much of the square the cells take across, or down where they are taller.
+constexpr double kRoom = 78;
+// A maskable icon is cut by the launcher to any shape holding the middle circle of 80 units:
+// the blue fills the whole square and the cells stand inside that circle.
+constexpr double kMaskableRoom = 56;
+
+Layout LayOut(const Patch& patch, double room = kRoom) {
   Layout layout;
-  const double room = 78;
   const double height = patch.height * kPixelAspect;
   layout.scale = room / std::max<double>(patch.width, height);
   layout.left = (100 - patch.width * layout.scale) / 2;
@@ -131,10 +138,16 @@ uint32_t ColourAt(const Patch& patch, const Layout& layout, double u, double v) 
   return InRoundedSquare(layout, u, v) ? 0xFF000000 | patch.background : 0;
 }
 
+Layout MaskableLayout(const Patch& patch) {
+  Layout layout = LayOut(patch, kMaskableRoom);
+  layout.corner_inset = 0;
+  layout.radius = 0;
+  return layout;
+}
+
 // size x size pixels, 0xAARRGGBB, each the average of 8 x 8 samples.
-std::vector<uint32_t> RenderIcon(const Patch& patch, int size) {
+std::vector<uint32_t> RenderIcon(const Patch& patch, int size, const Layout& layout) {
   constexpr int kSamples = 8;
-  const Layout layout = LayOut(patch);
   std::vector<uint32_t> pixels;
   pixels.reserve(static_cast<std::size_t>(size) * size);
   for (int py = 0; py < size; ++py) {
@@ -280,14 +293,29 @@ void MakeIcons(const std::filesystem::path& dir, const std::string& id) {
     const std::string name = std::to_string(size) + "x" + std::to_string(size);
     const std::filesystem::path folder = dir / "hicolor" / name / "apps";
     std::filesystem::create_directories(folder);
-    WriteRgbaPng(folder / (id + ".png"), RenderIcon(patch, size), size);
+    WriteRgbaPng(folder / (id + ".png"), RenderIcon(patch, size, LayOut(patch)), size);
   }
   const std::filesystem::path scalable = dir / "hicolor" / "scalable" / "apps";
   std::filesystem::create_directories(scalable);
   WriteText(scalable / (id + ".svg"), DrawSvg(patch));
   constexpr int kWindowIconPixels = 64;
-  WriteText(dir / "window_icon.h",
-            WindowIconHeader(RenderIcon(patch, kWindowIconPixels), kWindowIconPixels));
+  WriteText(
+      dir / "window_icon.h",
+      WindowIconHeader(RenderIcon(patch, kWindowIconPixels, LayOut(patch)), kWindowIconPixels));
+}
+
+// The web app manifest's icons: the desktop's at the two sizes browsers ask for, and a
+// maskable one.
+void MakeWebIcons(const std::filesystem::path& dir) {
+  const Patch patch = DrawIconPatch();
+  std::filesystem::create_directories(dir);
+  for (int size : {192, 512}) {
+    WriteRgbaPng(dir / ("icon-" + std::to_string(size) + ".png"),
+                 RenderIcon(patch, size, LayOut(patch)), size);
+  }
+  constexpr int kMaskablePixels = 512;
+  WriteRgbaPng(dir / "icon-maskable-512.png",
+               RenderIcon(patch, kMaskablePixels, MaskableLayout(patch)), kMaskablePixels);
 }
 
 // Each pixel doubled across and 4.8 times as tall: every output row is the average of the
@@ -330,6 +358,10 @@ int Main(int argc, char** argv) {
       MakeIcons(argv[2], argv[3]);
       return 0;
     }
+    if (what == "web-icons" && argc == 3) {
+      MakeWebIcons(argv[2]);
+      return 0;
+    }
     if (what == "screenshot" && argc == 4) {
       MakeScreenshot(argv[2], argv[3]);
       return 0;
@@ -338,7 +370,8 @@ int Main(int argc, char** argv) {
     std::cerr << "kelvara_art: " << error.what() << '\n';
     return 1;
   }
-  std::cerr << "usage: kelvara_art icons DIR ID | kelvara_art screenshot IN.png OUT.png\n";
+  std::cerr << "usage: kelvara_art icons DIR ID | kelvara_art web-icons DIR | "
+               "kelvara_art screenshot IN.png OUT.png\n";
   return 2;
 }
 
