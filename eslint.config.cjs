@@ -24,6 +24,11 @@ module.exports = [
     },
   },
   {
+    // The service worker runs in a worker's scope of its own.
+    files: ['src/host/web/page/service-worker.js'],
+    languageOptions: { sourceType: 'script', globals: { ...globals.serviceworker } },
+  },
+  {
     files: ['tests/web/*.cjs', 'bench/*.cjs', 'eslint.config.cjs'],
     languageOptions: {
       sourceType: 'commonjs',

@@ -1,16 +1,19 @@
-// Measures the browser version: the page's transfer size (every file gzip-compressed), the time
-// from navigation to the title's first picture on the canvas in headless Chromium, and the CPU
-// time the tab costs while the game waits at the coin prompt (10 s, read from /proc).
+// Measures the browser version: the bytes a first visit costs on the wire from ./play --web's
+// server (scripts/serve-web.py, counted by a TCP relay in front of it, headers and the service
+// worker's own fetches included) and a second one, the time from navigation to the title's
+// first picture on the canvas in headless Chromium, and the CPU time the tab costs while the
+// game waits at the coin prompt (10 s, read from /proc).
 //
 // node bench/web_page.cjs [--page DIR] [--modules DIR] [--runs N]
 // (defaults: build/web/page and build/web-test/node_modules, as ./check leaves them; 10 runs)
-// Goals: at most 300 KB, 500 ms, and 1 % of one core for the renderer.
+// Goals: a first visit of at most 100 KB on the wire, 500 ms, and 1 % of one core for the
+// renderer.
 'use strict';
 
 const fs = require('node:fs');
+const net = require('node:net');
 const path = require('node:path');
-const zlib = require('node:zlib');
-const { serve, launch } = require('../tests/web/page_driver.cjs');
+const { serve, serveLikePlay, launch } = require('../tests/web/page_driver.cjs');
 
 const root = path.join(__dirname, '..');
 function option(name, fallback) {
@@ -22,15 +25,64 @@ const modules = option('--modules', path.join(root, 'build/web-test/node_modules
 const runs = Number(option('--runs', '10'));
 const IDLE_SECONDS = 10;
 
-function transferBytes() {
-  let total = 0;
-  for (const name of fs.readdirSync(pageDir)) {
-    const bytes = fs.readFileSync(path.join(pageDir, name));
-    const packed = zlib.gzipSync(bytes, { level: 9 }).length;
-    console.log(`  ${name}: ${bytes.length} bytes, ${packed} gzip-compressed`);
-    total += packed;
+// A TCP relay to port on 127.0.0.1 that counts every byte both ways.
+function countingRelay(port) {
+  const counted = { bytes: 0 };
+  const relay = net.createServer((client) => {
+    const upstream = net.connect(port, '127.0.0.1');
+    client.on('data', (data) => (counted.bytes += data.length));
+    upstream.on('data', (data) => (counted.bytes += data.length));
+    client.pipe(upstream).pipe(client);
+    client.on('error', () => upstream.destroy());
+    upstream.on('error', () => client.destroy());
+  });
+  return new Promise((resolve) => {
+    relay.listen(0, '127.0.0.1', () =>
+      resolve({ port: relay.address().port, counted, close: () => relay.close() }),
+    );
+  });
+}
+
+// A visit that ends once the game waits at the coin prompt and the service worker keeps the
+// page, with a second more for anything the browser fetches late (the manifest's icons).
+async function visit(page, url) {
+  await page.goto(url);
+  await settle(page);
+  await page.evaluate(() => navigator.serviceWorker.ready);
+  await page.waitForFunction(async () => {
+    const registration = await navigator.serviceWorker.getRegistration();
+    return registration && registration.active && registration.active.state === 'activated';
+  });
+  await page.waitForTimeout(1000);
+}
+
+async function wireBytes(browser) {
+  console.log('The precompressed files (NAME.gz) the server sends:');
+  for (const name of fs.readdirSync(pageDir).filter((name) => name.endsWith('.gz'))) {
+    console.log(`  ${name}: ${fs.statSync(path.join(pageDir, name)).size} bytes`);
   }
-  return total;
+  const server = await serveLikePlay(pageDir);
+  const relay = await countingRelay(server.port);
+  const context = await browser.newContext();
+  try {
+    const page = await context.newPage();
+    const url = `http://127.0.0.1:${relay.port}/?time=12:00:00`;
+    await visit(page, url);
+    const first = relay.counted.bytes;
+    relay.counted.bytes = 0;
+    await visit(page, url);
+    console.log(
+      `On the wire from ./play --web's server, headers and the worker's fetches included:`,
+    );
+    console.log(
+      `  first visit ${(first / 1000).toFixed(1)} KB (goal: 100 KB), ` +
+        `the next ${(relay.counted.bytes / 1000).toFixed(1)} KB`,
+    );
+  } finally {
+    await context.close();
+    relay.close();
+    server.close();
+  }
 }
 
 // The processes below pid, with their command lines.
@@ -89,13 +141,10 @@ async function settle(page) {
 }
 
 (async () => {
-  console.log('Transfer size:');
-  const bytes = transferBytes();
-  console.log(`  all files: ${(bytes / 1000).toFixed(1)} KB gzip-compressed (goal: 300 KB)`);
-
   const server = await serve(pageDir, '/kelvara/');
   const browser = await launch(modules, '');
   try {
+    await wireBytes(browser);
     const times = [];
     for (let run = 0; run < runs; ++run) {
       const context = await browser.newContext();

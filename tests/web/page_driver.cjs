@@ -1,8 +1,9 @@
 // What the page's test and its benchmark share: a static server for the page's folder on
-// 127.0.0.1, and Chromium from the system driven by playwright-core (which downloads no
-// browser of its own).
+// 127.0.0.1, ./play --web's own server, and Chromium from the system driven by
+// playwright-core (which downloads no browser of its own).
 'use strict';
 
+const { spawn } = require('node:child_process');
 const fs = require('node:fs');
 const http = require('node:http');
 const path = require('node:path');
@@ -13,12 +14,15 @@ const TYPES = {
   '.css': 'text/css; charset=utf-8',
   '.svg': 'image/svg+xml',
   '.wasm': 'application/wasm',
+  '.png': 'image/png',
+  '.webmanifest': 'application/manifest+json',
 };
 
 // Serves the folder's files under prefix (a sub-path, as on a real host); resolves to
-// { url, close }. Nothing outside the folder is served.
+// { url, close, publish }, where publish(folder) serves another folder from then on, as a
+// host does when a new build is uploaded. Nothing outside the folder is served.
 function serve(folder, prefix) {
-  const root = fs.realpathSync(folder);
+  let root = fs.realpathSync(folder);
   const server = http.createServer((request, response) => {
     const { pathname } = new URL(request.url, 'http://127.0.0.1');
     let file = null;
@@ -49,8 +53,30 @@ function serve(folder, prefix) {
       resolve({
         url: `http://127.0.0.1:${server.address().port}${prefix}`,
         close: () => server.close(),
+        publish: (other) => (root = fs.realpathSync(other)),
       });
     });
+  });
+}
+
+const SERVE_WEB = path.join(__dirname, '..', '..', 'scripts', 'serve-web.py');
+
+// ./play --web's server (scripts/serve-web.py) for the folder, with its further arguments
+// (a free port unless they name one); resolves to { port, url, close } once it listens.
+function serveLikePlay(folder, args = ['--port', '0'], env = process.env) {
+  const child = spawn('python3', [SERVE_WEB, folder, ...args], { env, stdio: 'pipe' });
+  return new Promise((resolve, reject) => {
+    let out = '';
+    let err = '';
+    child.stderr.on('data', (data) => (err += data));
+    child.stdout.on('data', (data) => {
+      out += data;
+      const found = out.match(/http:\/\/127\.0\.0\.1:(\d+)\//);
+      if (found) {
+        resolve({ port: Number(found[1]), url: found[0], close: () => child.kill() });
+      }
+    });
+    child.on('exit', (status) => reject(new Error(`serve-web.py ended (${status}): ${err}`)));
   });
 }
 
@@ -73,19 +99,31 @@ function findChromium(named) {
 
 // Headless Chromium that asks nothing of the network: on a closed machine its background
 // connections would only fail.
+const ARGS = [
+  '--disable-gpu',
+  '--disable-quic',
+  '--no-first-run',
+  '--disable-background-networking',
+  '--disable-component-update',
+  '--disable-sync',
+];
+
+function driver(modules) {
+  return require(path.join(path.resolve(modules), 'playwright-core')).chromium;
+}
+
 async function launch(modules, chromium) {
-  const { chromium: driver } = require(path.join(path.resolve(modules), 'playwright-core'));
-  return driver.launch({
+  return driver(modules).launch({ executablePath: findChromium(chromium), args: ARGS });
+}
+
+// The same with a profile of its own in folder, as a player's browser has one (a browser
+// installs no app from a private window); resolves to its one context.
+async function launchProfile(modules, chromium, folder, options = {}) {
+  return driver(modules).launchPersistentContext(folder, {
     executablePath: findChromium(chromium),
-    args: [
-      '--disable-gpu',
-      '--disable-quic',
-      '--no-first-run',
-      '--disable-background-networking',
-      '--disable-component-update',
-      '--disable-sync',
-    ],
+    args: ARGS,
+    ...options,
   });
 }
 
-module.exports = { serve, launch, findChromium };
+module.exports = { serve, serveLikePlay, launch, launchProfile, findChromium };

@@ -12,6 +12,8 @@ const os = require('node:os');
 const path = require('node:path');
 const { after, before, test } = require('node:test');
 const { serve, launch } = require('./page_driver.cjs');
+// The touch layout's stage, and a finger's aim and release, as the page's app test has them.
+const { STAGE_STYLE, touchPlace } = require('./page_session.cjs');
 
 function option(name, fallback) {
   const at = process.argv.indexOf(name);
@@ -92,7 +94,7 @@ async function open(query = '', touch = false) {
 
 // The picture at 1280 x 960, where each screen pixel's centre shows its colour unblended.
 async function fixStage(page) {
-  await page.addStyleTag({ content: '#stage { flex: none; width: 1280px; height: 960px; }' });
+  await page.addStyleTag({ content: STAGE_STYLE });
 }
 
 // Waits until the screen reader's region has said this line.
@@ -174,11 +176,6 @@ async function click(page, x, y) {
   await page.mouse.click(at.x, at.y);
 }
 
-async function tap(page, x, y) {
-  const at = await pagePoint(page, x, y);
-  await page.touchscreen.tap(at.x, at.y);
-}
-
 before(async () => {
   server = await serve(pageDir, '/games/kelvara/');
   browser = await launch(modules, chromium);
@@ -255,7 +252,7 @@ test('the saved game survives a reload and downloads as the headless save', asyn
   const page = await open('', true);
   await page.tap('#letters button:text-is("H")');
   await settle(page);
-  await tap(page, MOVE.x, MOVE.y);
+  await touchPlace(page, MOVE.x, MOVE.y);
   await settle(page);
   await page.keyboard.press('v');
   await settle(page);
@@ -432,7 +429,7 @@ async function openReplay(link) {
   const context = await browser.newContext({ viewport: { width: 1280, height: 1100 } });
   const page = await context.newPage();
   await page.goto(link);
-  await page.addStyleTag({ content: '#stage { flex: none; width: 1280px; height: 960px; }' });
+  await page.addStyleTag({ content: STAGE_STYLE });
   await page.waitForSelector('#replay', { state: 'visible' });
   return page;
 }

@@ -34,8 +34,14 @@
   const words = window.kelvaraWords;
   if (mouse) canvas.classList.add('pointer');
 
+  // A line of the page's own under the picture: it stays until the next thing happens in the
+  // game, a key or a click the game takes.
   function say(text) {
     message.textContent = text;
+  }
+
+  function gameTookInput() {
+    if (message.textContent !== '') message.textContent = '';
   }
 
   // ---- The picture -------------------------------------------------------------------------
@@ -109,8 +115,9 @@
   // ---- Time and sleep ----------------------------------------------------------------------
 
   let clockStartMs = 0;
-  // The square wave's height for the player's volume, as the game works it out.
-  let speakerLevel = 0;
+  // The square wave's height for the player's volume, as the game works it out; null until
+  // the game has started.
+  let speakerLevel = null;
   let wake = null;
 
   // The game sleeps until the given number of milliseconds has passed (forever for a negative
@@ -149,8 +156,10 @@
   let soundEndMs = 0;
 
   // Browsers let a page make sound only after the player's first key or click: that starts
-  // the output, and every note still to come from then on is played.
+  // the output, and every note still to come from then on is played. A silent game (volume 0)
+  // opens no output at all.
   function startAudio() {
+    if (!speakerLevel) return;
     const activation = navigator.userActivation;
     if (activation && !activation.isActive && !activation.hasBeenActive) return;
     if (!audio) {
@@ -208,9 +217,13 @@
     oscillator.type = 'square';
     oscillator.frequency.value = tone.hz;
     const envelope = audio.createGain();
-    envelope.gain.setValueAtTime(tone.gains[0], audioTime(tickMs(tone.ticks[0])));
+    // A stretch that began before the audio output started (the output starts with the first
+    // tone after the player's first key or click) has its first heights before the audio
+    // clock's 0, which an AudioParam refuses: those are put at 0.
+    const at = (tick) => Math.max(0, audioTime(tickMs(tick)));
+    envelope.gain.setValueAtTime(tone.gains[0], at(tone.ticks[0]));
     for (let i = 1; i <= last; ++i) {
-      envelope.gain.linearRampToValueAtTime(tone.gains[i], audioTime(tickMs(tone.ticks[i])));
+      envelope.gain.linearRampToValueAtTime(tone.gains[i], at(tone.ticks[i]));
     }
     oscillator.connect(envelope).connect(master);
     oscillator.start(from);
@@ -256,7 +269,10 @@
       return !over;
     });
     waiting.push(tone);
-    if (!audio) return;
+    if (!audio) {
+      startAudio();
+      return;
+    }
     if (audio.state === 'running') {
       playWaiting();
     } else if (audio.state === 'suspended') {
@@ -448,18 +464,23 @@
     Module.stringToUTF8(key, Module._KelvaraKeyText(0), 32);
     Module.stringToUTF8(code, Module._KelvaraKeyText(1), 32);
     const meaning = Module._KelvaraKey(held);
-    if (meaning === 1) wakeGame();
+    if (meaning === 1) {
+      gameTookInput();
+      wakeGame();
+    }
     return meaning;
   }
 
+  // Keys reach the game wherever the focus is. A page control that has the focus keeps only
+  // Tab (the focus moves on) and Enter (which presses it); every other key of the game, Space
+  // included, goes to the game, and the focus with it.
   function onKey(event) {
     startAudio();
     if (words.key(event)) return;
-    // Keys go to the buttons when one of them has the focus.
     const target = event.target;
-    if (target !== canvas && target !== document.body && target !== document.documentElement) {
-      return;
-    }
+    const control =
+      target !== canvas && target !== document.body && target !== document.documentElement;
+    if (control && (event.key === 'Tab' || event.key === 'Enter')) return;
     if (event.metaKey) return;
     const meaning = typeKey(event.key, event.code, modifiers(event));
     if (meaning === 2) {
@@ -468,17 +489,23 @@
       return;
     }
     if (meaning !== 1) return;
+    if (control) {
+      event.preventDefault();
+      canvas.focus();
+      return;
+    }
     // The browser's own shortcuts, focus moves and function keys keep working.
     if (event.ctrlKey || event.altKey || event.key === 'Tab' || /^F\d+$/.test(event.key)) return;
     event.preventDefault();
   }
 
-  function point(event) {
+  // The pointer at (x, y) on the page, in CSS pixels.
+  function point(x, y) {
     if (!Module._KelvaraPoint) return;
     const box = canvas.getBoundingClientRect();
     Module._KelvaraPoint(
-      Math.floor(event.clientX - box.left),
-      Math.floor(event.clientY - box.top),
+      Math.floor(x - box.left),
+      Math.floor(y - box.top),
       Math.round(box.width),
       Math.round(box.height),
       canvas.width,
@@ -486,8 +513,15 @@
     );
   }
 
+  function press(button) {
+    Module._KelvaraPress(button);
+    gameTookInput();
+    wakeGame();
+  }
+
   function onPointerMove(event) {
-    point(event);
+    if (event.pointerType === 'touch') return;
+    point(event.clientX, event.clientY);
     wakeGame();
   }
 
@@ -495,13 +529,69 @@
     startAudio();
     canvas.focus();
     if (!Module._KelvaraPress) return;
-    point(event);
-    // A tap is a left click.
-    const button = event.pointerType === 'touch' ? 0 : event.button === 2 ? 1 : event.button;
-    if (button === 0 || button === 1) Module._KelvaraPress(button);
     event.preventDefault();
-    wakeGame();
+    if (event.pointerType === 'touch') {
+      touchAim.start(event);
+      return;
+    }
+    point(event.clientX, event.clientY);
+    const button = event.button === 2 ? 1 : event.button;
+    if (button === 0 || button === 1) {
+      press(button);
+    } else {
+      wakeGame();
+    }
   }
+
+  // ---- Touch aiming ------------------------------------------------------------------------
+
+  // A finger covers the cell it is on, so a touch aims the game's own arrow a little above the
+  // finger, the drag moves the arrow, and lifting the finger clicks where the arrow points (a
+  // left click). A finger lifted off the picture, or a touch the browser takes back, clicks
+  // nothing. One finger aims at a time.
+  const touchAim = (function () {
+    const ABOVE_CSS = 48;
+    let finger = null;
+
+    function aim(event) {
+      point(event.clientX, event.clientY - ABOVE_CSS);
+      wakeGame();
+    }
+
+    function start(event) {
+      if (finger !== null) return;
+      finger = event.pointerId;
+      canvas.setPointerCapture(finger);
+      aim(event);
+    }
+
+    function move(event) {
+      if (event.pointerId === finger) aim(event);
+    }
+
+    function lift(event) {
+      if (event.pointerId !== finger) return;
+      finger = null;
+      const box = canvas.getBoundingClientRect();
+      const over =
+        event.clientX >= box.left &&
+        event.clientX < box.right &&
+        event.clientY >= box.top &&
+        event.clientY < box.bottom;
+      if (!over) return;
+      aim(event);
+      press(0);
+    }
+
+    function cancel(event) {
+      if (event.pointerId === finger) finger = null;
+    }
+
+    canvas.addEventListener('pointermove', (event) => event.pointerType === 'touch' && move(event));
+    canvas.addEventListener('pointerup', (event) => event.pointerType === 'touch' && lift(event));
+    canvas.addEventListener('pointercancel', cancel);
+    return { start, ABOVE_CSS };
+  })();
 
   document.addEventListener('keydown', onKey);
   document.addEventListener('pointerdown', startAudio);
@@ -561,6 +651,8 @@
     end,
     schedule,
     firstPictureMs: null,
+    // How far above the finger a touch aims, in CSS pixels.
+    aimAboveCss: touchAim.ABOVE_CSS,
     waitingForInput: false,
     // True once the game waits for the player and its picture is on the canvas.
     settled: () => kelvara.waitingForInput && !frameRequested && presented,
@@ -592,5 +684,14 @@
     printErr: (text) => console.error(text),
   };
 
+  // The game itself, once the page is the current build's (kelvara-offline.js).
+  function loadGame() {
+    const script = document.createElement('script');
+    script.src = 'kelvara.js';
+    script.async = true;
+    document.body.appendChild(script);
+  }
+
   canvas.focus();
+  window.KelvaraOffline.thenStart(loadGame);
 })();

@@ -1,0 +1,81 @@
+#!/usr/bin/env python3
+"""Finishes the page's folder for a static host, after the build has put every file in it.
+
+    finish_page.py DIR WORKER
+
+Writes DIR/service-worker.js from WORKER with the build's name (made from the content of
+every other file, so a new build is a new worker and a new cache), the files it keeps for
+offline play with the digest it checks them against, and the icons, which it keeps only once
+the browser asks for them (only an install does). Then puts a gzip-compressed NAME.gz beside
+each file (by zopfli where it is installed, a few per cent smaller), for a server that sends
+precompressed files (./play --web, or a static host's gzip_static). Run it again after any
+change to the folder.
+"""
+import gzip
+import hashlib
+import json
+import pathlib
+import re
+import shutil
+import subprocess
+import sys
+
+WORKER = "service-worker.js"
+
+
+def digest_of(folder, names):
+    # The worker checks what it fetched against this before it keeps any of it
+    # (page/service-worker.js), so both make it the same way: each file's name, a NUL, its
+    # length in decimal, a NUL and its bytes, in the order of the list.
+    digest = hashlib.sha256()
+    for name in names:
+        data = (folder / name).read_bytes()
+        digest.update(name.encode() + b"\0" + str(len(data)).encode() + b"\0" + data)
+    return digest.hexdigest()
+
+
+def fill(template, constant, value):
+    text, found = re.subn(rf"^const {constant} = .*;$", f"const {constant} = {value};",
+                          template, count=1, flags=re.M)
+    if found != 1:
+        raise ValueError(f"the worker has no line 'const {constant} = ...;'")
+    return text
+
+
+def compress(data, path):
+    if shutil.which("zopfli"):
+        return subprocess.run(["zopfli", "--i15", "-c", str(path)], check=True,
+                              stdout=subprocess.PIPE).stdout
+    return gzip.compress(data, compresslevel=9, mtime=0)
+
+
+def main(argv):
+    if len(argv) != 3:
+        print("usage: finish_page.py DIR WORKER", file=sys.stderr)
+        return 2
+    folder = pathlib.Path(argv[1])
+    template = pathlib.Path(argv[2]).read_text(encoding="utf-8")
+    for stale in folder.glob("*.gz"):
+        stale.unlink()
+    names = sorted(
+        path.name for path in folder.iterdir() if path.is_file() and path.name != WORKER
+    )
+    icons = [name for name in names if name.endswith(".png")]
+    kept = [name for name in names if name not in icons]
+    try:
+        worker = fill(template, "BUILD", f"'{digest_of(folder, names)[:16]}'")
+        worker = fill(worker, "FILES", json.dumps(kept))
+        worker = fill(worker, "FILES_DIGEST", f"'{digest_of(folder, kept)}'")
+        worker = fill(worker, "ICONS", json.dumps(icons))
+    except ValueError as error:
+        print(f"finish_page: {argv[2]}: {error}", file=sys.stderr)
+        return 1
+    (folder / WORKER).write_text(worker, encoding="utf-8")
+    for name in names + [WORKER]:
+        path = folder / name
+        (folder / (name + ".gz")).write_bytes(compress(path.read_bytes(), path))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))

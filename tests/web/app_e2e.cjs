@@ -1,0 +1,456 @@
+// The page as an app, in Debian's Chromium: installable, offline after one visit, a new build
+// taking over at the next load, at home on a phone's screen and under a finger, keys reaching
+// the game from every control, accessible to axe-core, and ./play --web's server.
+//
+// node app_e2e.cjs --page DIR --kelvara BINARY --modules DIR [--chromium PATH] [--shots DIR]
+'use strict';
+
+const assert = require('node:assert/strict');
+const { execFileSync } = require('node:child_process');
+const fs = require('node:fs');
+const http = require('node:http');
+const net = require('node:net');
+const os = require('node:os');
+const path = require('node:path');
+const { after, before, test } = require('node:test');
+const { serve, serveLikePlay, launch, launchProfile } = require('./page_driver.cjs');
+const {
+  TIME,
+  MOVE,
+  STAGE_STYLE,
+  option,
+  Headless,
+  settle,
+  expectPicture,
+  click,
+  touchPlace,
+} = require('./page_session.cjs');
+
+const pageDir = option('--page');
+const modules = option('--modules');
+const chromium = option('--chromium', '');
+const game = new Headless(option('--kelvara'));
+const work = fs.mkdtempSync(path.join(os.tmpdir(), 'kelvara-app-'));
+// Screenshots to look at: the focus ring and the phone's two layouts.
+const shots = option('--shots', work);
+const FINISH = path.join(__dirname, '..', '..', 'src', 'host', 'web', 'finish_page.py');
+const WORKER = path.join(__dirname, '..', '..', 'src', 'host', 'web', 'page', 'service-worker.js');
+const PHONES = {
+  upright: { width: 390, height: 844 },
+  'on its side': { width: 844, height: 390 },
+};
+
+let browser;
+let server;
+
+before(async () => {
+  server = await serve(pageDir, '/games/kelvara/');
+  browser = await launch(modules, chromium);
+});
+
+after(async () => {
+  if (browser) await browser.close();
+  if (server) server.close();
+  game.remove();
+  fs.rmSync(work, { recursive: true, force: true });
+});
+
+async function open(url, options = {}) {
+  const context = await browser.newContext({ acceptDownloads: true, ...options });
+  const page = await context.newPage();
+  await page.goto(url);
+  await settle(page);
+  return page;
+}
+
+// On the desktop test's canvas, where each screen pixel's centre shows its colour unblended.
+async function openDesktop(url, options = {}) {
+  const page = await open(url, { viewport: { width: 1280, height: 1100 }, ...options });
+  await page.addStyleTag({ content: STAGE_STYLE });
+  await settle(page);
+  return page;
+}
+
+async function openPhone(url, size) {
+  return open(url, { viewport: size, hasTouch: true, isMobile: true, deviceScaleFactor: 2 });
+}
+
+async function keys(page, list) {
+  for (const key of list) {
+    await page.keyboard.press(key);
+    await settle(page);
+  }
+}
+
+async function workerActive(page) {
+  await page.waitForFunction(async () => {
+    const registration = await navigator.serviceWorker.getRegistration();
+    return Boolean(
+      registration && registration.active && registration.active.state === 'activated',
+    );
+  });
+}
+
+async function downloadSaved(page) {
+  const [download] = await Promise.all([page.waitForEvent('download'), page.click('#download')]);
+  return fs.readFileSync(await download.path());
+}
+
+async function axeViolations(page) {
+  await page.addScriptTag({ path: path.join(modules, 'axe-core', 'axe.min.js') });
+  const found = await page.evaluate(async () => (await window.axe.run(document)).violations);
+  return found.map((violation) => `${violation.id}: ${violation.nodes.map((n) => n.target)}`);
+}
+
+test('the browser finds the page installable, its manifest relative to the page', async () => {
+  const profile = fs.mkdtempSync(path.join(work, 'profile-'));
+  const context = await launchProfile(modules, chromium, profile);
+  try {
+    const page = await context.newPage();
+    await page.goto(server.url + '?time=' + TIME);
+    await settle(page);
+    await workerActive(page);
+    const cdp = await context.newCDPSession(page);
+    const { installabilityErrors } = await cdp.send('Page.getInstallabilityErrors');
+    assert.deepEqual(installabilityErrors, []);
+    const { url, data } = await cdp.send('Page.getAppManifest');
+    const manifest = JSON.parse(data);
+    assert.equal(new URL(manifest.start_url, url).href, server.url);
+    assert.equal(new URL(manifest.scope, url).href, server.url);
+    const sizes = manifest.icons.map((icon) => `${icon.sizes} ${icon.purpose}`).sort();
+    assert.deepEqual(sizes, ['192x192 any', '512x512 any', '512x512 maskable']);
+  } finally {
+    await context.close();
+  }
+});
+
+test('after one visit the page plays offline, saving and loading included', async () => {
+  const save = ['key h', `click ${MOVE.x} ${MOVE.y}`, 'key v', 'key y'];
+  const page = await openDesktop(server.url + '?time=' + TIME);
+  await workerActive(page);
+  await page.context().setOffline(true);
+  await page.reload();
+  await page.addStyleTag({ content: STAGE_STYLE });
+  await settle(page);
+  await keys(page, ['h']);
+  await click(page, MOVE.x, MOVE.y);
+  await settle(page);
+  await keys(page, ['v', 'y']);
+  assert.deepEqual(await downloadSaved(page), game.run('offline-save', save).saved);
+  await keys(page, ['l', 'y']);
+  await expectPicture(page, game.run('offline-load', [...save, 'key l', 'key y']).png, 'loaded');
+  // The saved game is still there on the next offline visit.
+  await page.reload();
+  await settle(page);
+  assert.deepEqual(await downloadSaved(page), game.run('offline-again', save).saved);
+  await page.context().close();
+});
+
+// A copy of the built folder with a mark of its build in the page, its script and its style,
+// finished again as the build finishes it (a new worker, a new cache name).
+function markedBuild(name) {
+  const dir = path.join(work, name);
+  fs.cpSync(pageDir, dir, { recursive: true });
+  const append = (file, text) => fs.appendFileSync(path.join(dir, file), text);
+  append('index.html', `<meta name="kelvara-test-build" content="${name}">\n`);
+  append('kelvara-page.js', `window.kelvaraTestBuild = '${name}';\n`);
+  append('kelvara.css', `:root { --kelvara-test-build: ${name}; }\n`);
+  execFileSync('python3', [FINISH, dir, WORKER]);
+  return dir;
+}
+
+async function marks(page) {
+  return page.evaluate(() => [
+    document.querySelector('meta[name=kelvara-test-build]').content,
+    window.kelvaraTestBuild,
+    getComputedStyle(document.documentElement).getPropertyValue('--kelvara-test-build').trim(),
+  ]);
+}
+
+test('a new build takes over at the next load, whole, and keeps the saved game', async () => {
+  const old = markedBuild('old');
+  const next = markedBuild('next');
+  const host = await serve(old, '/kelvara/');
+  try {
+    const page = await openDesktop(host.url + '?time=' + TIME);
+    await workerActive(page);
+    await keys(page, ['h']);
+    await click(page, MOVE.x, MOVE.y);
+    await settle(page);
+    await keys(page, ['v', 'y']);
+    const saved = await downloadSaved(page);
+    host.publish(next);
+    // This load is still the old build's, whole; it fetches the new one, which then waits.
+    await page.reload();
+    await settle(page);
+    assert.deepEqual(await marks(page), ['old', 'old', 'old']);
+    await page.waitForFunction(async () => {
+      const registration = await navigator.serviceWorker.getRegistration();
+      return Boolean(registration.waiting);
+    });
+    await page.reload();
+    await settle(page);
+    assert.deepEqual(await marks(page), ['next', 'next', 'next']);
+    const caches = await page.evaluate(() => window.caches.keys());
+    assert.equal(caches.length, 1, `one build's cache, not ${caches}`);
+    assert.deepEqual(await downloadSaved(page), saved);
+    await page.context().close();
+  } finally {
+    host.close();
+  }
+});
+
+for (const [name, size] of Object.entries(PHONES)) {
+  test(`on a phone ${name}: the picture fills the screen and every control takes a thumb`, async () => {
+    const page = await openPhone(server.url + '?time=' + TIME, size);
+    const layout = await page.evaluate(() => {
+      const canvas = document.getElementById('screen');
+      const at = Module._KelvaraLayout(canvas.width, canvas.height) >> 2;
+      const [, , width, height] = Module.HEAP32.subarray(at, at + 4);
+      const scale = canvas.getBoundingClientRect().width / canvas.width;
+      const controls = [...document.querySelectorAll('button, .button, a, input:not(#upload)')]
+        .filter((element) => element.getClientRects().length > 0)
+        .map((element) => {
+          const box = element.getBoundingClientRect();
+          return { name: element.textContent.trim(), width: box.width, height: box.height };
+        });
+      const help = [...document.querySelectorAll('#side p.line')]
+        .filter((element) => element.getClientRects().length > 0)
+        .map((element) => element.className);
+      return { picture: [width * scale, height * scale], controls, help };
+    });
+    await page.screenshot({ path: path.join(shots, `phone-${size.width}x${size.height}.png`) });
+    const [width, height] = layout.picture;
+    if (size.width > size.height) {
+      assert.ok(Math.abs(height - size.height) <= 1, `the picture is ${height} px tall`);
+    } else {
+      assert.ok(Math.abs(width - size.width) <= 1, `the picture is ${width} px wide`);
+    }
+    assert.ok(layout.controls.length >= 13, `${layout.controls.length} controls`);
+    for (const control of layout.controls) {
+      assert.ok(
+        control.width >= 44 && control.height >= 44,
+        `${control.name}: ${control.width} x ${control.height}`,
+      );
+    }
+    assert.ok(layout.help.some((name) => name.includes('touch-help')));
+    assert.ok(!layout.help.some((name) => name.includes('keys-help')));
+    assert.deepEqual(await axeViolations(page), []);
+    await page.context().close();
+  });
+}
+
+test('a finger aims, drags and places on the cell it aims at; lifted off, it places nothing', async () => {
+  // On a touch screen, with the desktop test's canvas, where the picture can be compared
+  // pixel for pixel.
+  const page = await openDesktop(server.url + '?time=' + TIME, { hasTouch: true });
+  await page.tap('#letters button:text-is("H")');
+  await settle(page);
+  // Aimed at the cell, then slid off the picture: nothing is placed, so the cell is still free
+  // for the placement after it.
+  await touchPlace(page, MOVE.x, MOVE.y, true);
+  await settle(page);
+  await touchPlace(page, MOVE.x, MOVE.y);
+  await settle(page);
+  await expectPicture(
+    page,
+    game.run('touch', ['key h', `click ${MOVE.x} ${MOVE.y}`]).png,
+    'after the touch',
+  );
+  await page.context().close();
+});
+
+test('a key typed with any page control focused reaches the game; Enter presses the control', async () => {
+  const page = await openDesktop(server.url + '?time=' + TIME + '&nomouse');
+  await keys(page, ['h']);
+  // Every control a player can reach with Tab (the file input stands in its label).
+  const focusControl = (i) =>
+    page.evaluate((i) => {
+      const all = [...document.querySelectorAll('button, #upload')].filter(
+        (element) => element.id === 'upload' || element.getClientRects().length > 0,
+      );
+      if (i < all.length) all[i].focus();
+      return i < all.length ? all[i].id || all[i].textContent : null;
+    }, i);
+  const script = ['key h'];
+  const names = [];
+  for (let i = 0; ; ++i) {
+    const name = await focusControl(i);
+    if (name === null) break;
+    names.push(name);
+    // Space on the download button places a piece at the cursor, as on the canvas.
+    for (const key of name === 'download' ? ['ArrowRight', 'Space'] : ['ArrowRight']) {
+      await focusControl(i);
+      await page.keyboard.press(key);
+      await settle(page);
+      script.push('key ' + (key === 'Space' ? 'space' : 'right'));
+      assert.equal(await page.evaluate(() => document.activeElement.id), 'screen', name);
+      const expected = game.run(`focus-${i}-${key}`, script, ['--no-mouse']).png;
+      await expectPicture(page, expected, `${key} on ${name}`);
+    }
+  }
+  for (const name of ['fullscreen', 'download', 'upload']) assert.ok(names.includes(name), name);
+  // Enter on a focused button is the button's: with no game saved, the download says so.
+  await page.focus('#download');
+  await page.keyboard.press('Enter');
+  await page.waitForFunction(() => document.getElementById('message').textContent !== '');
+  assert.equal(await page.textContent('#message'), 'NO GAME SAVED ON DISK');
+  await page.context().close();
+});
+
+// The colours at the middle of each edge of the 1280 x 960 canvas, and at its centre, in a
+// screenshot of the page, which is kept in the shots folder.
+async function edges(page, name) {
+  const file = path.join(shots, name);
+  await page.screenshot({ path: file, clip: { x: 0, y: 0, width: 1280, height: 960 } });
+  return page.evaluate(async (png) => {
+    const image = new Image();
+    image.src = 'data:image/png;base64,' + png;
+    await image.decode();
+    const canvas = document.createElement('canvas');
+    canvas.width = image.width;
+    canvas.height = image.height;
+    const context = canvas.getContext('2d');
+    context.drawImage(image, 0, 0);
+    const at = (x, y) => [...context.getImageData(x, y, 1, 1).data.slice(0, 3)].join(',');
+    return [at(1, 480), at(640, 1), at(1278, 480), at(640, 958)];
+  }, fs.readFileSync(file).toString('base64'));
+}
+
+test('the canvas shows a focus ring while it has the keys, and none without them', async () => {
+  const page = await openDesktop(server.url + '?time=' + TIME);
+  await page.focus('#screen');
+  const YELLOW = '255,255,85';
+  assert.deepEqual(await edges(page, 'focus-ring.png'), [YELLOW, YELLOW, YELLOW, YELLOW]);
+  await page.focus('#download');
+  for (const edge of await edges(page, 'no-focus-ring.png')) assert.notEqual(edge, YELLOW);
+  await page.context().close();
+});
+
+test('the page has a heading and axe-core finds nothing on the desktop', async () => {
+  const page = await openDesktop(server.url + '?time=' + TIME);
+  assert.equal(await page.textContent('h1'), 'Kelvara');
+  assert.deepEqual(await axeViolations(page), []);
+  await page.context().close();
+});
+
+test('a message of the page lasts until the game next takes a key', async () => {
+  const page = await openDesktop(server.url + '?time=' + TIME);
+  await page.setInputFiles('#upload', {
+    name: 'KELVAR.GM',
+    mimeType: 'text/plain',
+    buffer: Buffer.from('no'),
+  });
+  await page.waitForFunction(() => document.getElementById('message').textContent !== '');
+  assert.equal(await page.textContent('#message'), 'SAVED GAME IS DAMAGED');
+  await page.mouse.move(10, 10);
+  await page.waitForTimeout(200);
+  assert.equal(await page.textContent('#message'), 'SAVED GAME IS DAMAGED');
+  await keys(page, ['h']);
+  assert.equal(await page.textContent('#message'), '');
+  await page.context().close();
+});
+
+test('?volume=0 opens no audio output; another volume opens one at the first key', async () => {
+  for (const [volume, outputs] of [
+    ['0', 0],
+    ['40', 1],
+  ]) {
+    const context = await browser.newContext();
+    await context.addInitScript(() => {
+      const Real = window.AudioContext;
+      window.audioOutputs = 0;
+      window.AudioContext = class extends Real {
+        constructor(...args) {
+          super(...args);
+          window.audioOutputs += 1;
+        }
+      };
+    });
+    const page = await context.newPage();
+    await page.goto(server.url + '?time=' + TIME + '&volume=' + volume);
+    await settle(page);
+    await keys(page, ['h']);
+    await page.waitForTimeout(300);
+    assert.equal(await page.evaluate(() => window.audioOutputs), outputs, `volume ${volume}`);
+    await context.close();
+  }
+});
+
+function get(port, name, headers = {}) {
+  return new Promise((resolve, reject) => {
+    http
+      .get({ host: '127.0.0.1', port, path: '/' + name, headers }, (response) => {
+        const chunks = [];
+        response.on('data', (chunk) => chunks.push(chunk));
+        response.on('end', () =>
+          resolve({
+            statusCode: response.statusCode,
+            headers: response.headers,
+            body: Buffer.concat(chunks),
+          }),
+        );
+      })
+      .on('error', reject);
+  });
+}
+
+test("./play --web's server: precompressed files, cache headers, its port, a busy port", async () => {
+  const host = await serveLikePlay(pageDir);
+  try {
+    const packed = await get(host.port, 'kelvara.wasm', { 'Accept-Encoding': 'gzip, br' });
+    assert.equal(packed.headers['content-encoding'], 'gzip');
+    assert.equal(packed.headers['content-type'], 'application/wasm');
+    assert.deepEqual(packed.body, fs.readFileSync(path.join(pageDir, 'kelvara.wasm.gz')));
+    const plain = await get(host.port, 'kelvara.wasm');
+    assert.equal(plain.headers['content-encoding'], undefined);
+    assert.deepEqual(plain.body, fs.readFileSync(path.join(pageDir, 'kelvara.wasm')));
+    for (const name of ['', 'service-worker.js', 'kelvara.js']) {
+      const response = await get(host.port, name);
+      assert.equal(response.statusCode, 200, name);
+      assert.equal(response.headers['cache-control'], 'no-cache', name);
+      const again = await get(host.port, name, { 'If-None-Match': response.headers.etag });
+      assert.equal(again.statusCode, 304, name);
+    }
+    for (const name of ['kelvara.wasm.gz', '../page/index.html', '%2e%2e/index.html', 'nothing']) {
+      assert.equal((await get(host.port, name)).statusCode, 404, name);
+    }
+  } finally {
+    host.close();
+  }
+  // --port and KELVARA_PORT, and a port that is taken.
+  const taken = net.createServer();
+  await new Promise((resolve) => taken.listen(0, '127.0.0.1', resolve));
+  const busy = taken.address().port;
+  try {
+    const free = await new Promise((resolve) => {
+      const probe = net.createServer().listen(0, '127.0.0.1', () => {
+        const port = probe.address().port;
+        probe.close(() => resolve(port));
+      });
+    });
+    const byOption = await serveLikePlay(pageDir, ['--port', String(free)]);
+    assert.equal(byOption.port, free);
+    byOption.close();
+    await new Promise((resolve) => setTimeout(resolve, 200));
+    const env = { ...process.env, KELVARA_PORT: String(free) };
+    const byEnvironment = await serveLikePlay(pageDir, [], env);
+    assert.equal(byEnvironment.port, free);
+    byEnvironment.close();
+    const serveWeb = path.join(__dirname, '..', '..', 'scripts', 'serve-web.py');
+    let failure = null;
+    try {
+      execFileSync('python3', [serveWeb, pageDir, '--port', String(busy)], { stdio: 'pipe' });
+    } catch (error) {
+      failure = error;
+    }
+    assert.ok(failure, 'the server started on a busy port');
+    assert.equal(failure.status, 1);
+    assert.equal(
+      failure.stderr.toString(),
+      `play: port ${busy} is in use; choose another with --port N\n`,
+    );
+  } finally {
+    taken.close();
+  }
+});
