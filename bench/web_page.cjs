@@ -66,7 +66,8 @@ async function wireBytes(browser) {
   const context = await browser.newContext();
   try {
     const page = await context.newPage();
-    const url = `http://127.0.0.1:${relay.port}/?time=12:00:00`;
+    // The address a player opens.
+    const url = `http://127.0.0.1:${relay.port}/`;
     await visit(page, url);
     const first = relay.counted.bytes;
     relay.counted.bytes = 0;

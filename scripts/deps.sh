@@ -13,9 +13,9 @@ test_packages=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xdotool imagemagi
                desktop-file-utils appstream groff-base lintian x11-utils chromium)
 # The browser build; its test drives Debian's Chromium (above) with playwright-core, which
 # the machine's own npm installs (Debian's npm would clash with its Node.js).
-# The build precompresses the page's files with zopfli; ./play --web serves them with a
-# small server of its own on Python's http.server (scripts/serve-web.py).
-web_packages=(emscripten python3 zopfli)
+# The build precompresses the page's files with brotli and zopfli; ./play --web serves them
+# with a small server of its own on Python's http.server (scripts/serve-web.py).
+web_packages=(emscripten python3 brotli zopfli)
 # The Windows build: the cross compiler (its POSIX threads flavour), apt-get source's
 # unpacker, zip, the icon packer, Debian's GoogleTest sources, and wine64 with Xvfb to run it.
 windows_packages=(g++-mingw-w64-x86-64-posix dpkg-dev debian-archive-keyring zip icoutils

@@ -3,8 +3,8 @@
 
     serve-web.py DIR [--port N]    (or KELVARA_PORT=N; default 8000; 0 takes any free port)
 
-On 127.0.0.1 only. Each file goes out as its precompressed NAME.gz beside it (made by the
-build) when the browser takes gzip, with its type, a validator (ETag) and Cache-Control:
+On 127.0.0.1 only. Each file goes out as its precompressed NAME.br or NAME.gz beside it (made
+by the build) when the browser takes Brotli or gzip, with its type, a validator (ETag) and Cache-Control:
 no-cache, so that the browser asks again each time and an unchanged file costs a 304; the
 service worker keeps the page for offline play and its own file is never cached by the
 browser. Nothing outside the folder is served.
@@ -25,6 +25,18 @@ TYPES = {
     ".wasm": "application/wasm",
     ".webmanifest": "application/manifest+json",
 }
+
+
+def accepted(header):
+    """The content codings an Accept-Encoding header takes (those not given q=0)."""
+    taken = set()
+    for part in header.split(","):
+        coding, *parameters = [piece.strip() for piece in part.split(";")]
+        refused = any(p.replace(" ", "") in ("q=0", "q=0.0", "q=0.00", "q=0.000")
+                      for p in parameters)
+        if coding and not refused:
+            taken.add(coding.lower())
+    return taken
 
 
 def handler_for(root):
@@ -50,7 +62,7 @@ def handler_for(root):
             if "%" in name or name.startswith(".") or "/" in name or "\\" in name:
                 return None  # the folder is flat: no sub-folders, no escapes
             file = root / name
-            if name.endswith(".gz") or pathlib.Path(name).suffix not in TYPES:
+            if pathlib.Path(name).suffix not in TYPES:
                 return None
             return file if file.is_file() else None
 
@@ -59,14 +71,15 @@ def handler_for(root):
             if file is None:
                 self.send_error(404, "not found")
                 return
-            packed = file.with_name(file.name + ".gz")
-            encodings = self.headers.get("Accept-Encoding", "")
-            gzip = packed.is_file() and "gzip" in [
-                part.split(";")[0].strip() for part in encodings.split(",")
-            ]
-            sent = packed if gzip else file
+            taken = accepted(self.headers.get("Accept-Encoding", ""))
+            encoding, sent = None, file
+            for name, suffix in (("br", ".br"), ("gzip", ".gz")):
+                packed = file.with_name(file.name + suffix)
+                if name in taken and packed.is_file():
+                    encoding, sent = name, packed
+                    break
             stat = sent.stat()
-            tag = f'"{stat.st_mtime_ns:x}-{stat.st_size:x}{"-gz" if gzip else ""}"'
+            tag = f'"{stat.st_mtime_ns:x}-{stat.st_size:x}-{encoding or "identity"}"'
             headers = {
                 "Content-Type": TYPES[file.suffix],
                 "Cache-Control": "no-cache",
@@ -84,8 +97,8 @@ def handler_for(root):
             self.send_response(200)
             for key, value in headers.items():
                 self.send_header(key, value)
-            if gzip:
-                self.send_header("Content-Encoding", "gzip")
+            if encoding:
+                self.send_header("Content-Encoding", encoding)
             self.send_header("Content-Length", str(len(data)))
             self.end_headers()
             if body:

@@ -398,13 +398,19 @@ function get(port, name, headers = {}) {
 test("./play --web's server: precompressed files, cache headers, its port, a busy port", async () => {
   const host = await serveLikePlay(pageDir);
   try {
-    const packed = await get(host.port, 'kelvara.wasm', { 'Accept-Encoding': 'gzip, br' });
-    assert.equal(packed.headers['content-encoding'], 'gzip');
-    assert.equal(packed.headers['content-type'], 'application/wasm');
-    assert.deepEqual(packed.body, fs.readFileSync(path.join(pageDir, 'kelvara.wasm.gz')));
-    const plain = await get(host.port, 'kelvara.wasm');
-    assert.equal(plain.headers['content-encoding'], undefined);
-    assert.deepEqual(plain.body, fs.readFileSync(path.join(pageDir, 'kelvara.wasm')));
+    const wasm = path.join(pageDir, 'kelvara.wasm');
+    for (const [accepts, encoding, file] of [
+      ['gzip, deflate, br, zstd', 'br', wasm + '.br'],
+      ['gzip, br;q=0', 'gzip', wasm + '.gz'],
+      [undefined, undefined, wasm],
+    ]) {
+      const headers = accepts ? { 'Accept-Encoding': accepts } : {};
+      const response = await get(host.port, 'kelvara.wasm', headers);
+      assert.equal(response.headers['content-encoding'], encoding, accepts);
+      assert.equal(response.headers['content-type'], 'application/wasm');
+      assert.equal(response.headers.vary, 'Accept-Encoding');
+      assert.deepEqual(response.body, fs.readFileSync(file), accepts);
+    }
     for (const name of ['', 'service-worker.js', 'kelvara.js']) {
       const response = await get(host.port, name);
       assert.equal(response.statusCode, 200, name);
@@ -412,7 +418,13 @@ test("./play --web's server: precompressed files, cache headers, its port, a bus
       const again = await get(host.port, name, { 'If-None-Match': response.headers.etag });
       assert.equal(again.statusCode, 304, name);
     }
-    for (const name of ['kelvara.wasm.gz', '../page/index.html', '%2e%2e/index.html', 'nothing']) {
+    for (const name of [
+      'kelvara.wasm.gz',
+      'kelvara.js.br',
+      '../page/index.html',
+      '%2e%2e/index.html',
+      'nothing',
+    ]) {
       assert.equal((await get(host.port, name)).statusCode, 404, name);
     }
   } finally {

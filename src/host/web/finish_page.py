@@ -6,10 +6,10 @@
 Writes DIR/service-worker.js from WORKER with the build's name (made from the content of
 every other file, so a new build is a new worker and a new cache), the files it keeps for
 offline play with the digest it checks them against, and the icons, which it keeps only once
-the browser asks for them (only an install does). Then puts a gzip-compressed NAME.gz beside
-each file (by zopfli where it is installed, a few per cent smaller), for a server that sends
-precompressed files (./play --web, or a static host's gzip_static). Run it again after any
-change to the folder.
+the browser asks for them (only an install does). Then puts beside each file its
+Brotli-compressed NAME.br and gzip-compressed NAME.gz (by zopfli where it is installed, a few
+per cent smaller), for a server that sends precompressed files (./play --web, or a static
+host's brotli_static and gzip_static). Run it again after any change to the folder.
 """
 import gzip
 import hashlib
@@ -23,14 +23,14 @@ import sys
 WORKER = "service-worker.js"
 
 
-def digest_of(folder, names):
+def digest_of(folder, names, keys):
     # The worker checks what it fetched against this before it keeps any of it
-    # (page/service-worker.js), so both make it the same way: each file's name, a NUL, its
-    # length in decimal, a NUL and its bytes, in the order of the list.
+    # (page/service-worker.js), so both make it the same way: each file's key (the name it is
+    # asked for by), a NUL, its length in decimal, a NUL and its bytes, in the order of the list.
     digest = hashlib.sha256()
-    for name in names:
+    for name, key in zip(names, keys):
         data = (folder / name).read_bytes()
-        digest.update(name.encode() + b"\0" + str(len(data)).encode() + b"\0" + data)
+        digest.update(key.encode() + b"\0" + str(len(data)).encode() + b"\0" + data)
     return digest.hexdigest()
 
 
@@ -42,7 +42,12 @@ def fill(template, constant, value):
     return text
 
 
-def compress(data, path):
+def brotli(path):
+    return subprocess.run(["brotli", "-q", "11", "-c", str(path)], check=True,
+                          stdout=subprocess.PIPE).stdout
+
+
+def gzip_of(data, path):
     if shutil.which("zopfli"):
         return subprocess.run(["zopfli", "--i15", "-c", str(path)], check=True,
                               stdout=subprocess.PIPE).stdout
@@ -55,17 +60,20 @@ def main(argv):
         return 2
     folder = pathlib.Path(argv[1])
     template = pathlib.Path(argv[2]).read_text(encoding="utf-8")
-    for stale in folder.glob("*.gz"):
+    for stale in [*folder.glob("*.gz"), *folder.glob("*.br")]:
         stale.unlink()
     names = sorted(
         path.name for path in folder.iterdir() if path.is_file() and path.name != WORKER
     )
+    # The page is kept as the folder's own address, which is what a visit asks for.
+    keys = ["./" if name == "index.html" else name for name in names]
     icons = [name for name in names if name.endswith(".png")]
-    kept = [name for name in names if name not in icons]
+    kept = [(name, key) for name, key in zip(names, keys) if name not in icons]
     try:
-        worker = fill(template, "BUILD", f"'{digest_of(folder, names)[:16]}'")
-        worker = fill(worker, "FILES", json.dumps(kept))
-        worker = fill(worker, "FILES_DIGEST", f"'{digest_of(folder, kept)}'")
+        worker = fill(template, "BUILD", f"'{digest_of(folder, names, names)[:16]}'")
+        worker = fill(worker, "FILES", json.dumps([key for _, key in kept]))
+        worker = fill(worker, "FILES_DIGEST",
+                      f"'{digest_of(folder, [name for name, _ in kept], [key for _, key in kept])}'")
         worker = fill(worker, "ICONS", json.dumps(icons))
     except ValueError as error:
         print(f"finish_page: {argv[2]}: {error}", file=sys.stderr)
@@ -73,7 +81,8 @@ def main(argv):
     (folder / WORKER).write_text(worker, encoding="utf-8")
     for name in names + [WORKER]:
         path = folder / name
-        (folder / (name + ".gz")).write_bytes(compress(path.read_bytes(), path))
+        (folder / (name + ".gz")).write_bytes(gzip_of(path.read_bytes(), path))
+        (folder / (name + ".br")).write_bytes(brotli(path))
     return 0
 
 

@@ -97,9 +97,10 @@ self.addEventListener('fetch', (event) => {
   const folder = new URL('./', self.location);
   const url = new URL(request.url);
   if (url.origin !== folder.origin || !url.pathname.startsWith(folder.pathname)) return;
-  // The page's address keeps its options in the query (?time=..., ?nomouse).
+  // The page is kept as the folder's address ('./'); its address keeps its options in the
+  // query (?time=..., ?nomouse).
   let name = url.pathname.slice(folder.pathname.length);
-  if (name === '' && request.mode === 'navigate') name = 'index.html';
+  if (name === '' || name === 'index.html') name = './';
   if (ICONS.includes(name)) {
     event.respondWith(keptOrFetched(name, request));
     return;
