@@ -209,7 +209,12 @@ for (const [name, size] of Object.entries(PHONES)) {
       const [, , width, height] = Module.HEAP32.subarray(at, at + 4);
       const scale = canvas.getBoundingClientRect().width / canvas.width;
       const controls = [...document.querySelectorAll('button, .button, a, input:not(#upload)')]
-        .filter((element) => element.getClientRects().length > 0)
+        // What a thumb can see: not what is kept for screen readers and the keyboard alone.
+        .filter(
+          (element) =>
+            element.getClientRects().length > 0 &&
+            !element.closest('.visually-hidden, #words:not(:focus-within)'),
+        )
         .map((element) => {
           const box = element.getBoundingClientRect();
           return { name: element.textContent.trim(), width: box.width, height: box.height };
