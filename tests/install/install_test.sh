@@ -313,16 +313,17 @@ CASES
       exit 77
     fi
     dpkg-query -W -f='${Package}\n' | LC_ALL=C sort >"$work/before"
+    # What apt will install for the package, asked before: only these go again with it, so a
+    # package that something else installs meanwhile on this machine is never taken away.
+    mapfile -t pulled < <(apt-get install -s -q "$deb" 2>/dev/null |
+      awk '/^Inst / && $2 != "kelvara" {print $2}')
     remove() {
       export DEBIAN_FRONTEND=noninteractive
       apt-get -o DPkg::Lock::Timeout=600 purge -y -q kelvara >/dev/null 2>&1 || true
-      dpkg-query -W -f='${Package}\n' | LC_ALL=C sort >"$work/after"
-      # Whatever the package pulled in goes with it, so the machine is as it was.
-      mapfile -t pulled < <(comm -13 "$work/before" "$work/after")
       if ((${#pulled[@]})); then
         apt-get -o DPkg::Lock::Timeout=600 purge -y -q "${pulled[@]}" >/dev/null 2>&1 || true
-        dpkg-query -W -f='${Package}\n' | LC_ALL=C sort >"$work/after"
       fi
+      dpkg-query -W -f='${Package}\n' | LC_ALL=C sort >"$work/after"
     }
     trap 'remove; rm -rf "$work"' EXIT
     DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 install -y -q "$deb" \
@@ -332,7 +333,11 @@ CASES
     remove
     trap 'rm -rf "$work"' EXIT
     [[ ! -e /usr/games/kelvara ]] || fail "the package's binary is still there after removal"
-    diff -u "$work/before" "$work/after" || fail "the machine's packages differ after removal"
+    # Nothing the machine had is gone, and nothing the package brought is left.
+    missing=$(comm -23 "$work/before" "$work/after")
+    [[ -z $missing ]] || fail "packages gone after the removal: $missing"
+    left=$(comm -12 "$work/after" <(printf '%s\n' kelvara "${pulled[@]}" | LC_ALL=C sort))
+    [[ -z $left ]] || fail "packages left after the removal: $left"
     ;;
 
   *)
