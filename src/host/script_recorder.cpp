@@ -1,13 +1,15 @@
 #include "host/script_recorder.h"
 
+#include <utility>
+
 #include "host/time_of_day.h"
 
 namespace kelvara {
 
-ScriptRecorder::ScriptRecorder(std::ostream& out, int start_time_of_day, bool mouse) : out_(out) {
-  out_ << "# kelvara --time " << FormatTimeOfDay(start_time_of_day) << (mouse ? "" : " --no-mouse")
-       << "\n# recording format " << kRecordingFormat << '\n'
-       << std::flush;
+ScriptRecorder::ScriptRecorder(RecordingSink sink, int start_time_of_day, bool mouse)
+    : sink_(std::move(sink)) {
+  sink_("# kelvara --time " + FormatTimeOfDay(start_time_of_day) + (mouse ? "" : " --no-mouse") +
+        "\n# recording format " + std::to_string(kRecordingFormat) + '\n');
 }
 
 void ScriptRecorder::Key(kelvara::Key key) { pending_.push_back("key " + ScriptKeyName(key)); }
@@ -39,9 +41,9 @@ void ScriptRecorder::Write(const std::string& stamp, bool presses) {
     written_y_ = pointer_y_;
   }
   if (pending_.empty()) return;
-  out_ << "at " << stamp << ' ' << pending_.front() << '\n';
-  for (std::size_t i = 1; i < pending_.size(); ++i) out_ << "and " << pending_[i] << '\n';
-  out_ << std::flush;
+  std::string lines = "at " + stamp + ' ' + pending_.front() + '\n';
+  for (std::size_t i = 1; i < pending_.size(); ++i) lines += "and " + pending_[i] + '\n';
+  sink_(lines);
   pending_.clear();
 }
 

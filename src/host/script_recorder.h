@@ -8,8 +8,10 @@
 #pragma once
 
 #include <cstdint>
-#include <ostream>
+#include <functional>
+#include <iosfwd>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "device/keyboard.h"
@@ -17,10 +19,16 @@
 
 namespace kelvara {
 
+// Where a recording goes: every call hands over whole lines, to be kept at once.
+using RecordingSink = std::function<void(std::string_view lines)>;
+
 class ScriptRecorder {
  public:
-  // Writes the recording to out: its first line the time of day and the mouse setting as a
-  // command line, its second the format; then each wait's input as the wait ends (flushed).
+  // Hands the recording to sink: its first line the time of day and the mouse setting as a
+  // command line, its second the format; then each wait's input as the wait ends. The page
+  // takes it this way, without the weight of the C++ streams in its download.
+  ScriptRecorder(RecordingSink sink, int start_time_of_day, bool mouse);
+  // The same into a stream, flushed at every wait (script_recorder_stream.cpp).
   ScriptRecorder(std::ostream& out, int start_time_of_day, bool mouse);
 
   // Input during a wait: a key typed, a press at the driver's pointer, the pointer moved.
@@ -41,7 +49,7 @@ class ScriptRecorder {
   // otherwise it waits for the next input.
   void Write(const std::string& stamp, bool presses);
 
-  std::ostream& out_;
+  RecordingSink sink_;
   ClockSteps steps_;
   std::vector<std::string> pending_;  // inputs without their stamp
   int pointer_x_ = -1;                // where the pointer is now, -1 before it moved

@@ -6,8 +6,6 @@
 #include <cmath>
 #include <cstdint>
 #include <optional>
-#include <ostream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -66,15 +64,8 @@ constexpr double kUntilInput = -1;
 constexpr double kReplayYieldMs = 20;
 
 // Hands the recording to the page as the recorder flushes it: a wait's lines at a time.
-class PageRecording : public std::stringbuf {
- protected:
-  int sync() override {
-    const std::string text = str();
-    if (!text.empty()) KelvaraRecord(text.c_str());
-    str({});
-    return 0;
-  }
-};
+// The recording's lines go to the page as they come.
+void RecordOnPage(std::string_view lines) { KelvaraRecord(std::string(lines).c_str()); }
 
 class WebHost;
 WebHost* g_host = nullptr;
@@ -85,7 +76,7 @@ class WebHost final : public Host {
       : mouse_(options.mouse),
         volume_(options.volume),
         start_time_of_day_(options.time_of_day_seconds.value_or(KelvaraLocalTimeOfDay())),
-        recorder_(record_stream_, start_time_of_day_, mouse_) {
+        recorder_(&RecordOnPage, start_time_of_day_, mouse_) {
     g_host = this;
     if (!options.replay.empty()) {
       feed_.emplace(options.replay, mouse_, &recorder_);
@@ -279,8 +270,6 @@ class WebHost final : public Host {
   bool mouse_;
   int volume_;
   int start_time_of_day_;
-  PageRecording record_buffer_;
-  std::ostream record_stream_{&record_buffer_};
   ScriptRecorder recorder_;
   std::optional<ScriptFeed> feed_;  // while a replay runs
   int speed_ = 1;                   // of the replay; 0 as fast as it goes

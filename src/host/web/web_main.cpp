@@ -10,7 +10,6 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
-#include <fstream>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -84,11 +83,14 @@ void ReadBoard(const Game& game, BoardOnScreen& out) {
 // The recording of a shared game, with its time of day and mouse setting; one that cannot be
 // played is said on the page, and a new game starts.
 void Replay(const std::string& file_name, WebHostOptions& options) {
-  std::ifstream file(file_name, std::ios::binary);
-  std::string text;
-  text.resize(kMaxRecordingBytes + 1);
-  file.read(text.data(), static_cast<std::streamsize>(text.size()));
-  text.resize(static_cast<std::size_t>(file.gcount()));
+  // C's files, not the streams: the page's download carries no code of theirs.
+  std::string text(kMaxRecordingBytes + 1, '\0');
+  std::size_t length = 0;
+  if (std::FILE* file = std::fopen(file_name.c_str(), "rb")) {
+    length = std::fread(text.data(), 1, text.size(), file);
+    std::fclose(file);
+  }
+  text.resize(length);
   try {
     Recording recording = ReadRecording(text);
     options.replay = std::move(recording.lines);
