@@ -13,13 +13,9 @@
 const fs = require('node:fs');
 const net = require('node:net');
 const path = require('node:path');
-const { serve, serveLikePlay, launch } = require('../tests/web/page_driver.cjs');
+const { option, serve, serveLikePlay, launch } = require('../tests/web/page_driver.cjs');
 
 const root = path.join(__dirname, '..');
-function option(name, fallback) {
-  const at = process.argv.indexOf(name);
-  return at >= 0 && at + 1 < process.argv.length ? process.argv[at + 1] : fallback;
-}
 const pageDir = option('--page', path.join(root, 'build/web/page'));
 const modules = option('--modules', path.join(root, 'build/web-test/node_modules'));
 const runs = Number(option('--runs', '10'));

@@ -1,6 +1,6 @@
-// What the page's test and its benchmark share: a static server for the page's folder on
-// 127.0.0.1, ./play --web's own server, and Chromium from the system driven by
-// playwright-core (which downloads no browser of its own).
+// What the page's tests and benchmarks share: their command lines' options, a static server
+// for the page's folder on 127.0.0.1, ./play --web's own server, and Chromium from the system
+// driven by playwright-core (which downloads no browser of its own).
 'use strict';
 
 const { spawn } = require('node:child_process');
@@ -80,6 +80,15 @@ function serveLikePlay(folder, args = ['--port', '0'], env = process.env) {
   });
 }
 
+// The value after name on the command line, else fallback; with neither, the script ends
+// naming what it needs.
+function option(name, fallback) {
+  const at = process.argv.indexOf(name);
+  if (at >= 0 && at + 1 < process.argv.length) return process.argv[at + 1];
+  if (fallback !== undefined) return fallback;
+  throw new Error(path.basename(process.argv[1]) + ': ' + name + ' is needed');
+}
+
 // The Chromium named, or the first chromium on PATH.
 function findChromium(named) {
   if (named) return named;
@@ -126,4 +135,4 @@ async function launchProfile(modules, chromium, folder, options = {}) {
   });
 }
 
-module.exports = { serve, serveLikePlay, launch, launchProfile, findChromium };
+module.exports = { option, serve, serveLikePlay, launch, launchProfile, findChromium };

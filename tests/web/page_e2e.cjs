@@ -11,16 +11,9 @@ const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 const { after, before, test } = require('node:test');
-const { serve, launch } = require('./page_driver.cjs');
+const { option, serve, launch } = require('./page_driver.cjs');
 // The touch layout's stage, and a finger's aim and release, as the page's app test has them.
 const { STAGE_STYLE, touchPlace } = require('./page_session.cjs');
-
-function option(name, fallback) {
-  const at = process.argv.indexOf(name);
-  if (at >= 0 && at + 1 < process.argv.length) return process.argv[at + 1];
-  if (fallback !== undefined) return fallback;
-  throw new Error('page_e2e: ' + name + ' is needed');
-}
 
 const pageDir = option('--page');
 const kelvara = path.resolve(option('--kelvara'));

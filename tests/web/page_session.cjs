@@ -7,6 +7,7 @@ const { execFileSync } = require('node:child_process');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
+const { option } = require('./page_driver.cjs');
 
 const TIME = '12:00:00';
 // A cell the player can take at 12:00:00 after calling heads: column 3, row 9.
@@ -17,13 +18,6 @@ const SAVED_GAME_BYTES = 373;
 const STAGE_STYLE =
   'main { flex-direction: column; } ' +
   '#stage { flex: none; width: 1280px; height: 960px; max-width: none; }';
-
-function option(name, fallback) {
-  const at = process.argv.indexOf(name);
-  if (at >= 0 && at + 1 < process.argv.length) return process.argv[at + 1];
-  if (fallback !== undefined) return fallback;
-  throw new Error(path.basename(process.argv[1]) + ': ' + name + ' is needed');
-}
 
 // Headless runs of the game at TIME, each in a folder of its own under one work folder.
 class Headless {
