@@ -65,16 +65,31 @@ bool MakeFolder(const std::filesystem::path& folder) {
   return stat(folder.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
+// What a symbolic link names; nullopt when it cannot be read.
+std::optional<std::string> LinkTarget(const std::filesystem::path& link) {
+  std::string target(256, '\0');
+  while (true) {
+    const ssize_t length = readlink(link.c_str(), target.data(), target.size());
+    if (length < 0) return std::nullopt;
+    if (static_cast<std::size_t>(length) < target.size()) {
+      target.resize(static_cast<std::size_t>(length));
+      return target;
+    }
+    target.resize(target.size() * 2);  // perhaps cut short: read it again into more room
+  }
+}
+
 // Where a name really leads: a symbolic link is followed to the file it names, so that a save
 // replaces that file and the link stays. Empty for a loop of links.
 std::filesystem::path FollowLinks(std::filesystem::path path) {
   constexpr int kMostLinks = 40;
   for (int links = 0; links < kMostLinks; ++links) {
-    std::error_code error;
-    if (!std::filesystem::is_symlink(std::filesystem::symlink_status(path, error))) return path;
-    const std::filesystem::path target = std::filesystem::read_symlink(path, error);
-    if (error) return {};
-    path = target.is_absolute() ? target : path.parent_path() / target;
+    struct stat status {};
+    if (lstat(path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) return path;
+    const std::optional<std::string> target = LinkTarget(path);
+    if (!target) return {};
+    const std::filesystem::path named(*target);
+    path = named.is_absolute() ? named : path.parent_path() / named;
   }
   return {};
 }

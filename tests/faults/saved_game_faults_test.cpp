@@ -307,7 +307,11 @@ TEST_F(SavedGameFaults, ASaveThroughASymbolicLinkReplacesItsTarget) {
   const std::string move = FirstMove();
   const fs::path elsewhere = Directory() / "elsewhere";
   fs::create_directory(elsewhere);
-  for (const fs::path& link : {fs::path("elsewhere/game.txt"), elsewhere / "game.txt"}) {
+  // Relative, absolute, and longer than a first read of the link takes.
+  std::string long_way = "elsewhere/";
+  for (int step = 0; step < 150; ++step) long_way += "./";
+  for (const fs::path& link :
+       {fs::path("elsewhere/game.txt"), elsewhere / "game.txt", fs::path(long_way + "game.txt")}) {
     SCOPED_TRACE(link.string());
     const std::string earlier = SaveEarlierGame();
     fs::rename(SavedGame(), elsewhere / "game.txt");
