@@ -1,6 +1,7 @@
 #include "host/tone_plan.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <iterator>
 
 #include "host/tone_synth.h"
@@ -8,12 +9,13 @@
 namespace kelvara {
 
 ToneChanges TonePlan::Add(const Note& note, double now_ticks) {
-  while (!notes_.empty() && notes_.front().sound_end_ticks < now_ticks) {
-    const uint64_t gone = serials_.front();
-    std::erase_if(sent_, [&](const Sent& sent) { return sent.note == gone; });
-    notes_.pop_front();
-    serials_.pop_front();
+  std::size_t gone = 0;
+  while (gone < notes_.size() && notes_[gone].sound_end_ticks < now_ticks) {
+    std::erase_if(sent_, [&](const Sent& sent) { return sent.note == serials_[gone]; });
+    ++gone;
   }
+  notes_.erase(notes_.begin(), notes_.begin() + static_cast<std::ptrdiff_t>(gone));
+  serials_.erase(serials_.begin(), serials_.begin() + static_cast<std::ptrdiff_t>(gone));
   ToneChanges changes;
   if (note.frequency_hz <= 0 || note.sound_end_ticks <= note.start_ticks) return changes;
   const auto at =

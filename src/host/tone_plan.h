@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <vector>
 
 #include "device/host.h"
@@ -46,8 +45,8 @@ class TonePlan {
     int id = 0;
   };
 
-  std::deque<Note> notes_;  // in order of start
-  std::deque<uint64_t> serials_;
+  std::vector<Note> notes_;  // in order of start
+  std::vector<uint64_t> serials_;
   std::vector<Sent> sent_;
   uint64_t next_serial_ = 0;
   int next_id_ = 0;

@@ -65,7 +65,7 @@ Note BellTimeline::Ring(double now_ticks) {
   return bell;
 }
 
-std::vector<TonePiece> SpeakerPieces(const std::deque<Note>& notes) {
+std::vector<TonePiece> SpeakerPieces(const std::vector<Note>& notes) {
   std::vector<TonePiece> pieces;
   std::vector<TonePiece> left;
   for (std::size_t i = 0; i < notes.size(); ++i) {
@@ -124,7 +124,9 @@ void ToneSynth::Add(const Note& note) {
 
 void ToneSynth::Render(int16_t* samples, int count, double first_tick, double ticks_per_sample) {
   std::fill(samples, samples + count, int16_t{0});
-  while (!notes_.empty() && notes_.front().sound_end_ticks < first_tick) notes_.pop_front();
+  notes_.erase(notes_.begin(), std::find_if(notes_.begin(), notes_.end(), [&](const Note& note) {
+                 return note.sound_end_ticks >= first_tick;
+               }));
   const double last_tick = first_tick + count * ticks_per_sample;
   for (const TonePiece& piece : SpeakerPieces(notes_)) {
     if (piece.from_ticks >= last_tick || piece.to_ticks <= first_tick) continue;

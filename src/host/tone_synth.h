@@ -7,7 +7,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <limits>
 #include <optional>
 #include <string_view>
@@ -57,7 +56,7 @@ struct TonePiece {
   double to_ticks = 0;
 };
 // notes: in the order of their start, equal starts in the order they were added.
-[[nodiscard]] std::vector<TonePiece> SpeakerPieces(const std::deque<Note>& notes);
+[[nodiscard]] std::vector<TonePiece> SpeakerPieces(const std::vector<Note>& notes);
 
 // A tone's rise and fall, so that it starts and stops without a click: its height (0 to 1)
 // at seconds into a tone of length_seconds.
@@ -88,8 +87,8 @@ class ToneSynth {
                    double first_tick, double ticks_per_sample) const;
 
   int sample_rate_;
-  double amplitude_;        // in sample units
-  std::deque<Note> notes_;  // in order of start
+  double amplitude_;         // in sample units
+  std::vector<Note> notes_;  // in order of start
 };
 
 // Ties the samples of the output to the tick clock. Buffers follow one another on the

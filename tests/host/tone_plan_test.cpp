@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <deque>
 #include <map>
 #include <string>
 #include <utility>
@@ -72,7 +71,7 @@ TEST_P(TonePlanTest, SoundsTheSpeakersPieces) {
   const PlanCase& c = GetParam();
   TonePlan plan;
   Played played;
-  std::deque<Note> all;
+  std::vector<Note> all;
   for (const Note& note : c.notes) {
     played.Apply(plan.Add(note, 0));
     const auto at =
