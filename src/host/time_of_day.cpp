@@ -1,7 +1,7 @@
 #include "host/time_of_day.h"
 
 #include <charconv>
-#include <cstdio>
+#include <string>
 
 #include "device/host.h"
 
@@ -33,9 +33,12 @@ std::optional<int> ParseTimeOfDay(std::string_view text) {
 }
 
 std::string FormatTimeOfDay(int seconds) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%02d:%02d:%02d", seconds / 3600, seconds / 60 % 60,
-                seconds % 60);
+  std::string text;
+  for (const int part : {seconds / 3600, seconds / 60 % 60, seconds % 60}) {
+    if (!text.empty()) text += ':';
+    if (part < 10) text += '0';
+    text += std::to_string(part);
+  }
   return text;
 }
 

@@ -151,23 +151,29 @@ extern "C" EMSCRIPTEN_KEEPALIVE int KelvaraCheckSavedGame(const char* bytes, int
 
 // What the page's script needs to know of the game, as JSON: the saved game's folder and
 // name, how much of a chosen file the game's reader looks at (one byte more than it takes,
-// to see a larger one), what the game says without a saved game or with a damaged one, the tick's
-// length, the largest recording it reads, and the sizes of the screen and of its text. The page
-// asks before the game starts.
+// to see a larger one), what the game says without a saved game or with a damaged one, the
+// tick's length (the timer's counts in a tick and in a second), the largest recording it
+// reads, and the sizes of the screen and of its text. The page asks before the game starts.
+// None of the texts needs escaping in JSON.
 extern "C" EMSCRIPTEN_KEEPALIVE const char* KelvaraPageFacts() {
-  static char facts[512];
   using namespace kelvara;
-  std::snprintf(facts, sizeof facts,
-                R"({"saveFolder":"%s","savedGame":"%.*s","savedGameReadBytes":%zu,)"
-                R"("noGameSaved":"%.*s","savedGameDamaged":"%.*s","msPerTick":%.17g,)"
-                R"("maxRecordingBytes":%zu,"width":%d,"height":%d,)"
-                R"("textRows":%d,"textColumns":%d})",
-                kSaveFolder, static_cast<int>(kSavedGameName.size()), kSavedGameName.data(),
-                kMaxSavedGameBytes + 1, static_cast<int>(kNoGameSavedText.size()),
-                kNoGameSavedText.data(), static_cast<int>(kSavedGameDamagedText.size()),
-                kSavedGameDamagedText.data(), 1000 * kSecondsPerTick, kMaxRecordingBytes,
-                kScreenWidth, kScreenHeight, kTextRows, kTextColumns);
-  return facts;
+  static std::string facts;
+  const auto text = [](std::string_view name, std::string_view value) {
+    return '"' + std::string(name) + "\":\"" + std::string(value) + "\",";
+  };
+  const auto number = [](std::string_view name, auto value) {
+    return '"' + std::string(name) + "\":" + std::to_string(value) + ',';
+  };
+  facts = '{' + text("saveFolder", kSaveFolder) + text("savedGame", kSavedGameName) +
+          number("savedGameReadBytes", kMaxSavedGameBytes + 1) +
+          text("noGameSaved", kNoGameSavedText) + text("savedGameDamaged", kSavedGameDamagedText) +
+          number("timerCountsPerTick", kTimerCountsPerTick) +
+          number("timerCountsPerSecond", kTimerCountsPerSecond) +
+          number("maxRecordingBytes", kMaxRecordingBytes) + number("width", kScreenWidth) +
+          number("height", kScreenHeight) + number("textRows", kTextRows) +
+          number("textColumns", kTextColumns);
+  facts.back() = '}';
+  return facts.c_str();
 }
 
 // The board on the screen now, for the page's words (BoardOnScreen's layout).

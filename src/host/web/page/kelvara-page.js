@@ -194,7 +194,9 @@
   }
 
   function tickMs(tick) {
-    return clockStartMs + tick * facts.msPerTick;
+    // A tick is timerCountsPerTick counts of a timer of timerCountsPerSecond, worked out as the
+    // game works it out.
+    return clockStartMs + tick * (1000 * (facts.timerCountsPerTick / facts.timerCountsPerSecond));
   }
 
   // A stretch runs straight from one height to the next at its ticks, from the first to the
