@@ -15,7 +15,8 @@ test_packages=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xdotool imagemagi
 # the machine's own npm installs (Debian's npm would clash with its Node.js).
 # The build precompresses the page's files with brotli and zopfli; ./play --web serves them
 # with a small server of its own on Python's http.server (scripts/serve-web.py).
-web_packages=(emscripten python3 brotli zopfli)
+# Binaryen's wasm-dis reads the game's wasm for the functions Asyncify instruments.
+web_packages=(emscripten binaryen python3 brotli zopfli)
 # The Windows build: the cross compiler (its POSIX threads flavour), apt-get source's
 # unpacker, zip, the icon packer, Debian's GoogleTest sources, and wine64 with Xvfb to run it.
 windows_packages=(g++-mingw-w64-x86-64-posix dpkg-dev debian-archive-keyring zip icoutils
