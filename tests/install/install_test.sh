@@ -32,6 +32,7 @@ share/icons/hicolor/32x32/apps/$id.png
 share/icons/hicolor/48x48/apps/$id.png
 share/icons/hicolor/64x64/apps/$id.png
 share/icons/hicolor/scalable/apps/$id.svg
+share/lintian/overrides/kelvara
 share/man/man6/kelvara.6.gz
 share/metainfo/$id.metainfo.xml
 EOF
