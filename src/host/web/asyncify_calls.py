@@ -100,7 +100,8 @@ class Module:
     def __init__(self, wasm):
         with tempfile.NamedTemporaryFile(suffix=".wat") as wat:
             subprocess.run(["wasm-dis", wasm, "-o", wat.name], check=True)
-            module = parse(open(wat.name, encoding="utf-8").read())
+            with open(wat.name, encoding="utf-8") as text:
+                module = parse(text.read())
         self.types, self.imports, self.funcs, self.table, self.globals = {}, set(), {}, [], []
         segments = []
         for node in module[1:]:
@@ -253,7 +254,8 @@ def instrumented(module):
 
 def drop_names(wasm):
     """Removes the custom section "name" from the wasm file."""
-    data = open(wasm, "rb").read()
+    with open(wasm, "rb") as file:
+        data = file.read()
     out, i = bytearray(data[:8]), 8
     while i < len(data):
         start, section = i, data[i]
@@ -272,7 +274,8 @@ def drop_names(wasm):
             continue
         out += data[start:end]
         i = end
-    open(wasm, "wb").write(out)
+    with open(wasm, "wb") as file:
+        file.write(out)
 
 
 def main(argv):
