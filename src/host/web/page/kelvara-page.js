@@ -119,12 +119,17 @@
   // the game has started.
   let speakerLevel = null;
   let wake = null;
+  // The game presents at most once a frame, 16 ms: a change that comes sooner waits for the
+  // frame's end, and a wait for the player that ends within a frame ends to present it.
+  const PRESENT_FRAME_MS = 16;
+  let presentDue = false;
 
   // The game sleeps until the given number of milliseconds has passed (forever for a negative
   // number), or until input comes; forInput when it is waiting for the player.
   function sleep(milliseconds, forInput, wakeUp) {
     let timer = null;
     kelvara.waitingForInput = forInput;
+    presentDue = forInput && milliseconds >= 0 && milliseconds <= PRESENT_FRAME_MS;
     if (forInput) words.waiting();
     wake = function () {
       if (timer !== null) clearTimeout(timer);
@@ -656,8 +661,9 @@
     // How far above the finger a touch aims, in CSS pixels.
     aimAboveCss: touchAim.ABOVE_CSS,
     waitingForInput: false,
-    // True once the game waits for the player and its picture is on the canvas.
-    settled: () => kelvara.waitingForInput && !frameRequested && presented,
+    // True once the game waits for the player and its picture is on the canvas, with no
+    // change still to be presented.
+    settled: () => kelvara.waitingForInput && !presentDue && !frameRequested && presented,
     ended: null,
     tickMs,
     audioTime: (pageMs) => (audio ? audioTime(pageMs) : null),
