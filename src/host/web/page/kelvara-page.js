@@ -12,7 +12,8 @@
   // After this long without a tone the audio output is let go, so that a waiting game costs
   // nothing; the next tone takes it up again.
   const AUDIO_REST_MS = 5000;
-  // How much later than its moment a tone is put on the audio clock.
+  // How much later than its moment a tone is put on the audio clock, beyond the audio
+  // clock's own step (audioLead).
   const AUDIO_LEAD_SECONDS = 0.01;
   const AUDIO_DRIFT_SECONDS = 0.02;
   // The schedule keeps the latest notes only.
@@ -188,14 +189,20 @@
   // thread to take it in whole, and the same for every tone, so that none moves against
   // another.
   // The audio clock moves in steps of its render blocks, so the two clocks are tied once and
-  // tied again only when they have drifted apart (or the output started again).
+  // tied again only when they have drifted apart (or the output started again). A reading
+  // can be up to one callback's blocks (baseLatency) behind the clock's next step, so the
+  // lead is that much longer: otherwise a tie made just before a step leaves a tone no time.
   let clockOffset = null;
   function audioTime(pageMs) {
     const offset = audio.currentTime - performance.now() / 1000;
     if (clockOffset === null || Math.abs(offset - clockOffset) > AUDIO_DRIFT_SECONDS) {
       clockOffset = offset;
     }
-    return pageMs / 1000 + clockOffset + AUDIO_LEAD_SECONDS;
+    return pageMs / 1000 + clockOffset + audioLead();
+  }
+
+  function audioLead() {
+    return AUDIO_LEAD_SECONDS + (audio.baseLatency || 0);
   }
 
   function tickMs(tick) {
@@ -671,8 +678,8 @@
     audioState: () => (audio ? audio.state : 'none'),
     // From a tone's moment to its sound at the output, in seconds.
     outputLatency: () =>
-      audio ? AUDIO_LEAD_SECONDS + (audio.baseLatency || 0) + (audio.outputLatency || 0) : null,
-    audioParts: () => (audio ? [AUDIO_LEAD_SECONDS, audio.baseLatency, audio.outputLatency] : null),
+      audio ? audioLead() + (audio.baseLatency || 0) + (audio.outputLatency || 0) : null,
+    audioParts: () => (audio ? [audioLead(), audio.baseLatency, audio.outputLatency] : null),
   };
 
   // Before the game's main: what it tells of itself, then the picture, the text and the
