@@ -12,19 +12,11 @@ const http = require('node:http');
 const net = require('node:net');
 const os = require('node:os');
 const path = require('node:path');
-const { after, before, test } = require('node:test');
+const { after, before, describe, test } = require('node:test');
 const { serve, serveLikePlay, launch, launchProfile } = require('./page_driver.cjs');
-const {
-  TIME,
-  MOVE,
-  STAGE_STYLE,
-  option,
-  Headless,
-  settle,
-  expectPicture,
-  click,
-  touchPlace,
-} = require('./page_session.cjs');
+const session = require('./page_session.cjs');
+const { TIME, MOVE, STAGE_STYLE, option, Headless, settle, expectPicture, click, touchPlace } =
+  session;
 
 const pageDir = option('--page');
 const modules = option('--modules');
@@ -42,6 +34,13 @@ const PHONES = {
 
 let browser;
 let server;
+// Every test only waits for the game to wait for the player, and none of them times it: they
+// run side by side, this many at a time (each game mostly waits on its clock).
+const TOGETHER = 4;
+const tests = [];
+function together(name, body) {
+  tests.push([name, body]);
+}
 
 before(async () => {
   server = await serve(pageDir, '/games/kelvara/');
@@ -55,24 +54,24 @@ after(async () => {
   fs.rmSync(work, { recursive: true, force: true });
 });
 
-async function open(url, options = {}) {
-  const context = await browser.newContext({ acceptDownloads: true, ...options });
-  const page = await context.newPage();
-  await page.goto(url);
-  await settle(page);
-  return page;
-}
-
 // On the desktop test's canvas, where each screen pixel's centre shows its colour unblended.
 async function openDesktop(url, options = {}) {
-  const page = await open(url, { viewport: { width: 1280, height: 1100 }, ...options });
-  await page.addStyleTag({ content: STAGE_STYLE });
-  await settle(page);
-  return page;
+  return session.open(browser, url, {
+    viewport: { width: 1280, height: 1100 },
+    acceptDownloads: true,
+    stage: true,
+    ...options,
+  });
 }
 
 async function openPhone(url, size) {
-  return open(url, { viewport: size, hasTouch: true, isMobile: true, deviceScaleFactor: 2 });
+  return session.open(browser, url, {
+    viewport: size,
+    acceptDownloads: true,
+    hasTouch: true,
+    isMobile: true,
+    deviceScaleFactor: 2,
+  });
 }
 
 async function keys(page, list) {
@@ -102,7 +101,7 @@ async function axeViolations(page) {
   return found.map((violation) => `${violation.id}: ${violation.nodes.map((n) => n.target)}`);
 }
 
-test('the browser finds the page installable, its manifest relative to the page', async () => {
+together('the browser finds the page installable, its manifest relative to the page', async () => {
   const profile = fs.mkdtempSync(path.join(work, 'profile-'));
   const context = await launchProfile(modules, chromium, profile);
   try {
@@ -124,7 +123,7 @@ test('the browser finds the page installable, its manifest relative to the page'
   }
 });
 
-test('after one visit the page plays offline, saving and loading included', async () => {
+together('after one visit the page plays offline, saving and loading included', async () => {
   const save = ['key h', `click ${MOVE.x} ${MOVE.y}`, 'key v', 'key y'];
   const page = await openDesktop(server.url + '?time=' + TIME);
   await workerActive(page);
@@ -167,7 +166,7 @@ async function marks(page) {
   ]);
 }
 
-test('a new build takes over at the next load, whole, and keeps the saved game', async () => {
+together('a new build takes over at the next load, whole, and keeps the saved game', async () => {
   const old = markedBuild('old');
   const next = markedBuild('next');
   const host = await serve(old, '/kelvara/');
@@ -201,107 +200,116 @@ test('a new build takes over at the next load, whole, and keeps the saved game',
 });
 
 for (const [name, size] of Object.entries(PHONES)) {
-  test(`on a phone ${name}: the picture fills the screen and every control takes a thumb`, async () => {
-    const page = await openPhone(server.url + '?time=' + TIME, size);
-    const layout = await page.evaluate(() => {
-      const canvas = document.getElementById('screen');
-      const at = Module._KelvaraLayout(canvas.width, canvas.height) >> 2;
-      const [, , width, height] = Module.HEAP32.subarray(at, at + 4);
-      const scale = canvas.getBoundingClientRect().width / canvas.width;
-      const controls = [...document.querySelectorAll('button, .button, a, input:not(#upload)')]
-        // What a thumb can see: not what is kept for screen readers and the keyboard alone.
-        .filter(
-          (element) =>
-            element.getClientRects().length > 0 &&
-            !element.closest('.visually-hidden, #words:not(:focus-within)'),
-        )
-        .map((element) => {
-          const box = element.getBoundingClientRect();
-          return { name: element.textContent.trim(), width: box.width, height: box.height };
-        });
-      const help = [...document.querySelectorAll('#side p.line')]
-        .filter((element) => element.getClientRects().length > 0)
-        .map((element) => element.className);
-      return { picture: [width * scale, height * scale], controls, help };
-    });
-    await page.screenshot({ path: path.join(shots, `phone-${size.width}x${size.height}.png`) });
-    const [width, height] = layout.picture;
-    if (size.width > size.height) {
-      assert.ok(Math.abs(height - size.height) <= 1, `the picture is ${height} px tall`);
-    } else {
-      assert.ok(Math.abs(width - size.width) <= 1, `the picture is ${width} px wide`);
-    }
-    assert.ok(layout.controls.length >= 13, `${layout.controls.length} controls`);
-    for (const control of layout.controls) {
-      assert.ok(
-        control.width >= 44 && control.height >= 44,
-        `${control.name}: ${control.width} x ${control.height}`,
-      );
-    }
-    assert.ok(layout.help.some((name) => name.includes('touch-help')));
-    assert.ok(!layout.help.some((name) => name.includes('keys-help')));
-    assert.deepEqual(await axeViolations(page), []);
-    await page.context().close();
-  });
+  together(
+    `on a phone ${name}: the picture fills the screen and every control takes a thumb`,
+    async () => {
+      const page = await openPhone(server.url + '?time=' + TIME, size);
+      const layout = await page.evaluate(() => {
+        const canvas = document.getElementById('screen');
+        const at = Module._KelvaraLayout(canvas.width, canvas.height) >> 2;
+        const [, , width, height] = Module.HEAP32.subarray(at, at + 4);
+        const scale = canvas.getBoundingClientRect().width / canvas.width;
+        const controls = [...document.querySelectorAll('button, .button, a, input:not(#upload)')]
+          // What a thumb can see: not what is kept for screen readers and the keyboard alone.
+          .filter(
+            (element) =>
+              element.getClientRects().length > 0 &&
+              !element.closest('.visually-hidden, #words:not(:focus-within)'),
+          )
+          .map((element) => {
+            const box = element.getBoundingClientRect();
+            return { name: element.textContent.trim(), width: box.width, height: box.height };
+          });
+        const help = [...document.querySelectorAll('#side p.line')]
+          .filter((element) => element.getClientRects().length > 0)
+          .map((element) => element.className);
+        return { picture: [width * scale, height * scale], controls, help };
+      });
+      await page.screenshot({ path: path.join(shots, `phone-${size.width}x${size.height}.png`) });
+      const [width, height] = layout.picture;
+      if (size.width > size.height) {
+        assert.ok(Math.abs(height - size.height) <= 1, `the picture is ${height} px tall`);
+      } else {
+        assert.ok(Math.abs(width - size.width) <= 1, `the picture is ${width} px wide`);
+      }
+      assert.ok(layout.controls.length >= 13, `${layout.controls.length} controls`);
+      for (const control of layout.controls) {
+        assert.ok(
+          control.width >= 44 && control.height >= 44,
+          `${control.name}: ${control.width} x ${control.height}`,
+        );
+      }
+      assert.ok(layout.help.some((name) => name.includes('touch-help')));
+      assert.ok(!layout.help.some((name) => name.includes('keys-help')));
+      assert.deepEqual(await axeViolations(page), []);
+      await page.context().close();
+    },
+  );
 }
 
-test('a finger aims, drags and places on the cell it aims at; lifted off, it places nothing', async () => {
-  // On a touch screen, with the desktop test's canvas, where the picture can be compared
-  // pixel for pixel.
-  const page = await openDesktop(server.url + '?time=' + TIME, { hasTouch: true });
-  await page.tap('#letters button:text-is("H")');
-  await settle(page);
-  // Aimed at the cell, then slid off the picture: nothing is placed, so the cell is still free
-  // for the placement after it.
-  await touchPlace(page, MOVE.x, MOVE.y, true);
-  await settle(page);
-  await touchPlace(page, MOVE.x, MOVE.y);
-  await settle(page);
-  await expectPicture(
-    page,
-    game.run('touch', ['key h', `click ${MOVE.x} ${MOVE.y}`]).png,
-    'after the touch',
-  );
-  await page.context().close();
-});
+together(
+  'a finger aims, drags and places on the cell it aims at; lifted off, it places nothing',
+  async () => {
+    // On a touch screen, with the desktop test's canvas, where the picture can be compared
+    // pixel for pixel.
+    const page = await openDesktop(server.url + '?time=' + TIME, { hasTouch: true });
+    await page.tap('#letters button:text-is("H")');
+    await settle(page);
+    // Aimed at the cell, then slid off the picture: nothing is placed, so the cell is still free
+    // for the placement after it.
+    await touchPlace(page, MOVE.x, MOVE.y, true);
+    await settle(page);
+    await touchPlace(page, MOVE.x, MOVE.y);
+    await settle(page);
+    await expectPicture(
+      page,
+      game.run('touch', ['key h', `click ${MOVE.x} ${MOVE.y}`]).png,
+      'after the touch',
+    );
+    await page.context().close();
+  },
+);
 
-test('a key typed with any page control focused reaches the game; Enter presses the control', async () => {
-  const page = await openDesktop(server.url + '?time=' + TIME + '&nomouse');
-  await keys(page, ['h']);
-  // Every control a player can reach with Tab (the file input stands in its label).
-  const focusControl = (i) =>
-    page.evaluate((i) => {
-      const all = [...document.querySelectorAll('button, #upload')].filter(
-        (element) => element.id === 'upload' || element.getClientRects().length > 0,
-      );
-      if (i < all.length) all[i].focus();
-      return i < all.length ? all[i].id || all[i].textContent : null;
-    }, i);
-  const script = ['key h'];
-  const names = [];
-  for (let i = 0; ; ++i) {
-    const name = await focusControl(i);
-    if (name === null) break;
-    names.push(name);
-    // Space on the download button places a piece at the cursor, as on the canvas.
-    for (const key of name === 'download' ? ['ArrowRight', 'Space'] : ['ArrowRight']) {
-      await focusControl(i);
-      await page.keyboard.press(key);
-      await settle(page);
-      script.push('key ' + (key === 'Space' ? 'space' : 'right'));
-      assert.equal(await page.evaluate(() => document.activeElement.id), 'screen', name);
-      const expected = game.run(`focus-${i}-${key}`, script, ['--no-mouse']).png;
-      await expectPicture(page, expected, `${key} on ${name}`);
+together(
+  'a key typed with any page control focused reaches the game; Enter presses the control',
+  async () => {
+    const page = await openDesktop(server.url + '?time=' + TIME + '&nomouse');
+    await keys(page, ['h']);
+    // Every control a player can reach with Tab (the file input stands in its label).
+    const focusControl = (i) =>
+      page.evaluate((i) => {
+        const all = [...document.querySelectorAll('button, #upload')].filter(
+          (element) => element.id === 'upload' || element.getClientRects().length > 0,
+        );
+        if (i < all.length) all[i].focus();
+        return i < all.length ? all[i].id || all[i].textContent : null;
+      }, i);
+    const script = ['key h'];
+    const names = [];
+    for (let i = 0; ; ++i) {
+      const name = await focusControl(i);
+      if (name === null) break;
+      names.push(name);
+      // Space on the download button places a piece at the cursor, as on the canvas.
+      for (const key of name === 'download' ? ['ArrowRight', 'Space'] : ['ArrowRight']) {
+        await focusControl(i);
+        await page.keyboard.press(key);
+        await settle(page);
+        script.push('key ' + (key === 'Space' ? 'space' : 'right'));
+        assert.equal(await page.evaluate(() => document.activeElement.id), 'screen', name);
+        const expected = game.run(`focus-${i}-${key}`, script, ['--no-mouse']).png;
+        await expectPicture(page, expected, `${key} on ${name}`);
+      }
     }
-  }
-  for (const name of ['fullscreen', 'download', 'upload']) assert.ok(names.includes(name), name);
-  // Enter on a focused button is the button's: with no game saved, the download says so.
-  await page.focus('#download');
-  await page.keyboard.press('Enter');
-  await page.waitForFunction(() => document.getElementById('message').textContent !== '');
-  assert.equal(await page.textContent('#message'), 'NO GAME SAVED ON DISK');
-  await page.context().close();
-});
+    for (const name of ['fullscreen', 'download', 'upload']) assert.ok(names.includes(name), name);
+    // Enter on a focused button is the button's: with no game saved, the download says so.
+    await page.focus('#download');
+    await page.keyboard.press('Enter');
+    await page.waitForFunction(() => document.getElementById('message').textContent !== '');
+    assert.equal(await page.textContent('#message'), 'NO GAME SAVED ON DISK');
+    await page.context().close();
+  },
+);
 
 // The colours at the middle of each edge of the 1280 x 960 canvas, and at its centre, in a
 // screenshot of the page, which is kept in the shots folder.
@@ -322,7 +330,7 @@ async function edges(page, name) {
   }, fs.readFileSync(file).toString('base64'));
 }
 
-test('the canvas shows a focus ring while it has the keys, and none without them', async () => {
+together('the canvas shows a focus ring while it has the keys, and none without them', async () => {
   const page = await openDesktop(server.url + '?time=' + TIME);
   await page.focus('#screen');
   const YELLOW = '255,255,85';
@@ -332,14 +340,14 @@ test('the canvas shows a focus ring while it has the keys, and none without them
   await page.context().close();
 });
 
-test('the page has a heading and axe-core finds nothing on the desktop', async () => {
+together('the page has a heading and axe-core finds nothing on the desktop', async () => {
   const page = await openDesktop(server.url + '?time=' + TIME);
   assert.equal(await page.textContent('h1'), 'Kelvara');
   assert.deepEqual(await axeViolations(page), []);
   await page.context().close();
 });
 
-test('a message of the page lasts until the game next takes a key', async () => {
+together('a message of the page lasts until the game next takes a key', async () => {
   const page = await openDesktop(server.url + '?time=' + TIME);
   await page.setInputFiles('#upload', {
     name: 'KELVAR.GM',
@@ -348,19 +356,22 @@ test('a message of the page lasts until the game next takes a key', async () => 
   });
   await page.waitForFunction(() => document.getElementById('message').textContent !== '');
   assert.equal(await page.textContent('#message'), 'SAVED GAME IS DAMAGED');
+  // The pointer's move wakes the game, which takes it and waits again.
   await page.mouse.move(10, 10);
-  await page.waitForTimeout(200);
+  await settle(page);
   assert.equal(await page.textContent('#message'), 'SAVED GAME IS DAMAGED');
   await keys(page, ['h']);
   assert.equal(await page.textContent('#message'), '');
   await page.context().close();
 });
 
-test('?volume=0 opens no audio output; another volume opens one at the first key', async () => {
-  for (const [volume, outputs] of [
+together('?volume=0 opens no audio output; another volume opens one at the first key', async () => {
+  const cases = [
     ['0', 0],
     ['40', 1],
-  ]) {
+  ];
+  // Each in a tab of its own, side by side.
+  const tab = async ([volume, outputs]) => {
     const context = await browser.newContext();
     await context.addInitScript(() => {
       const Real = window.AudioContext;
@@ -375,11 +386,12 @@ test('?volume=0 opens no audio output; another volume opens one at the first key
     const page = await context.newPage();
     await page.goto(server.url + '?time=' + TIME + '&volume=' + volume);
     await settle(page);
+    // Until the toss and the computer's move have sounded.
     await keys(page, ['h']);
-    await page.waitForTimeout(300);
     assert.equal(await page.evaluate(() => window.audioOutputs), outputs, `volume ${volume}`);
     await context.close();
-  }
+  };
+  await Promise.all(cases.map(tab));
 });
 
 function get(port, name, headers = {}) {
@@ -400,74 +412,81 @@ function get(port, name, headers = {}) {
   });
 }
 
-test("./play --web's server: precompressed files, cache headers, its port, a busy port", async () => {
-  const host = await serveLikePlay(pageDir);
-  try {
-    const wasm = path.join(pageDir, 'kelvara.wasm');
-    for (const [accepts, encoding, file] of [
-      ['gzip, deflate, br, zstd', 'br', wasm + '.br'],
-      ['gzip, br;q=0', 'gzip', wasm + '.gz'],
-      [undefined, undefined, wasm],
-    ]) {
-      const headers = accepts ? { 'Accept-Encoding': accepts } : {};
-      const response = await get(host.port, 'kelvara.wasm', headers);
-      assert.equal(response.headers['content-encoding'], encoding, accepts);
-      assert.equal(response.headers['content-type'], 'application/wasm');
-      assert.equal(response.headers.vary, 'Accept-Encoding');
-      assert.deepEqual(response.body, fs.readFileSync(file), accepts);
-    }
-    for (const name of ['', 'service-worker.js', 'kelvara.js']) {
-      const response = await get(host.port, name);
-      assert.equal(response.statusCode, 200, name);
-      assert.equal(response.headers['cache-control'], 'no-cache', name);
-      const again = await get(host.port, name, { 'If-None-Match': response.headers.etag });
-      assert.equal(again.statusCode, 304, name);
-    }
-    for (const name of [
-      'kelvara.wasm.gz',
-      'kelvara.js.br',
-      '../page/index.html',
-      '%2e%2e/index.html',
-      'nothing',
-    ]) {
-      assert.equal((await get(host.port, name)).statusCode, 404, name);
-    }
-  } finally {
-    host.close();
-  }
-  // --port and KELVARA_PORT, and a port that is taken.
-  const taken = net.createServer();
-  await new Promise((resolve) => taken.listen(0, '127.0.0.1', resolve));
-  const busy = taken.address().port;
-  try {
-    const free = await new Promise((resolve) => {
-      const probe = net.createServer().listen(0, '127.0.0.1', () => {
-        const port = probe.address().port;
-        probe.close(() => resolve(port));
-      });
-    });
-    const byOption = await serveLikePlay(pageDir, ['--port', String(free)]);
-    assert.equal(byOption.port, free);
-    byOption.close();
-    await new Promise((resolve) => setTimeout(resolve, 200));
-    const env = { ...process.env, KELVARA_PORT: String(free) };
-    const byEnvironment = await serveLikePlay(pageDir, [], env);
-    assert.equal(byEnvironment.port, free);
-    byEnvironment.close();
-    const serveWeb = path.join(__dirname, '..', '..', 'scripts', 'serve-web.py');
-    let failure = null;
+together(
+  "./play --web's server: precompressed files, cache headers, its port, a busy port",
+  async () => {
+    const host = await serveLikePlay(pageDir);
     try {
-      execFileSync('python3', [serveWeb, pageDir, '--port', String(busy)], { stdio: 'pipe' });
-    } catch (error) {
-      failure = error;
+      const wasm = path.join(pageDir, 'kelvara.wasm');
+      for (const [accepts, encoding, file] of [
+        ['gzip, deflate, br, zstd', 'br', wasm + '.br'],
+        ['gzip, br;q=0', 'gzip', wasm + '.gz'],
+        [undefined, undefined, wasm],
+      ]) {
+        const headers = accepts ? { 'Accept-Encoding': accepts } : {};
+        const response = await get(host.port, 'kelvara.wasm', headers);
+        assert.equal(response.headers['content-encoding'], encoding, accepts);
+        assert.equal(response.headers['content-type'], 'application/wasm');
+        assert.equal(response.headers.vary, 'Accept-Encoding');
+        assert.deepEqual(response.body, fs.readFileSync(file), accepts);
+      }
+      for (const name of ['', 'service-worker.js', 'kelvara.js']) {
+        const response = await get(host.port, name);
+        assert.equal(response.statusCode, 200, name);
+        assert.equal(response.headers['cache-control'], 'no-cache', name);
+        const again = await get(host.port, name, { 'If-None-Match': response.headers.etag });
+        assert.equal(again.statusCode, 304, name);
+      }
+      for (const name of [
+        'kelvara.wasm.gz',
+        'kelvara.js.br',
+        '../page/index.html',
+        '%2e%2e/index.html',
+        'nothing',
+      ]) {
+        assert.equal((await get(host.port, name)).statusCode, 404, name);
+      }
+    } finally {
+      host.close();
     }
-    assert.ok(failure, 'the server started on a busy port');
-    assert.equal(failure.status, 1);
-    assert.equal(
-      failure.stderr.toString(),
-      `play: port ${busy} is in use; choose another with --port N\n`,
-    );
-  } finally {
-    taken.close();
-  }
+    // --port and KELVARA_PORT, and a port that is taken.
+    const taken = net.createServer();
+    await new Promise((resolve) => taken.listen(0, '127.0.0.1', resolve));
+    const busy = taken.address().port;
+    try {
+      const free = await new Promise((resolve) => {
+        const probe = net.createServer().listen(0, '127.0.0.1', () => {
+          const port = probe.address().port;
+          probe.close(() => resolve(port));
+        });
+      });
+      const byOption = await serveLikePlay(pageDir, ['--port', String(free)]);
+      assert.equal(byOption.port, free);
+      byOption.close();
+      await new Promise((resolve) => setTimeout(resolve, 200));
+      const env = { ...process.env, KELVARA_PORT: String(free) };
+      const byEnvironment = await serveLikePlay(pageDir, [], env);
+      assert.equal(byEnvironment.port, free);
+      byEnvironment.close();
+      const serveWeb = path.join(__dirname, '..', '..', 'scripts', 'serve-web.py');
+      let failure = null;
+      try {
+        execFileSync('python3', [serveWeb, pageDir, '--port', String(busy)], { stdio: 'pipe' });
+      } catch (error) {
+        failure = error;
+      }
+      assert.ok(failure, 'the server started on a busy port');
+      assert.equal(failure.status, 1);
+      assert.equal(
+        failure.stderr.toString(),
+        `play: port ${busy} is in use; choose another with --port N\n`,
+      );
+    } finally {
+      taken.close();
+    }
+  },
+);
+
+describe('the page as an app', { concurrency: TOGETHER }, () => {
+  for (const [name, body] of tests) test(name, body);
 });

@@ -1,172 +1,57 @@
 // The page in a real browser: Debian's Chromium driven by playwright-core, the page served
 // from its build folder on 127.0.0.1 under a sub-path, checked against headless runs of the
-// same game.
+// same game. The checks of timing run first, alone; the rest then run side by side, as they
+// only wait for the game to wait for the player.
 //
 // node page_e2e.cjs --page DIR --kelvara BINARY --modules DIR [--chromium PATH] [--skip-words]
 'use strict';
 
 const assert = require('node:assert/strict');
-const { execFileSync } = require('node:child_process');
 const fs = require('node:fs');
-const os = require('node:os');
 const path = require('node:path');
-const { after, before, test } = require('node:test');
+const { after, before, describe, test } = require('node:test');
 const { option, serve, launch } = require('./page_driver.cjs');
-// The touch layout's stage, and a finger's aim and release, as the page's app test has them.
-const { STAGE_STYLE, touchPlace } = require('./page_session.cjs');
+const session = require('./page_session.cjs');
+const {
+  TIME,
+  MOVE,
+  SAVED_GAME_BYTES,
+  STAGE_STYLE,
+  Headless,
+  settle,
+  said,
+  expectPicture,
+  click,
+  touchPlace,
+} = session;
 
 const pageDir = option('--page');
-const kelvara = path.resolve(option('--kelvara'));
 const modules = option('--modules');
 const chromium = option('--chromium', '');
-
-const TIME = '12:00:00';
-// A cell the player can take at 12:00:00 after calling heads: column 3, row 9.
-const MOVE = { x: 92, y: 118 };
-const SAVED_GAME_BYTES = 373;
+const game = new Headless(option('--kelvara'));
+// The pages side by side at the most: each game mostly waits on its clock.
+const TOGETHER = 4;
 
 let server;
 let browser;
 const complaints = [];
-const work = fs.mkdtempSync(path.join(os.tmpdir(), 'kelvara-web-'));
 
-// A headless run of the same game in a folder of its own, from an earlier saved game there if
-// one is given, with more options if any: its screenshot, screen attributes (the dump), trace
-// and saved game.
-function headless(name, script, earlier = null, options = []) {
-  const dir = path.join(work, name);
-  fs.mkdirSync(dir);
-  fs.writeFileSync(path.join(dir, 'script.txt'), script.join('\n') + '\n');
-  if (earlier) fs.writeFileSync(path.join(dir, 'KELVAR.GM'), earlier);
-  execFileSync(
-    kelvara,
-    [
-      '--headless',
-      ...options,
-      '--time',
-      TIME,
-      '--script',
-      'script.txt',
-      '--trace',
-      'trace.txt',
-      '--screenshot',
-      'shot.png',
-      '--dump',
-      'dump.bin',
-    ],
-    { cwd: dir },
-  );
-  const saved = path.join(dir, 'KELVAR.GM');
-  return {
-    png: fs.readFileSync(path.join(dir, 'shot.png')).toString('base64'),
-    trace: fs.readFileSync(path.join(dir, 'trace.txt'), 'utf8').split('\n'),
-    saved: fs.existsSync(saved) ? fs.readFileSync(saved) : null,
-    dump: fs.readFileSync(path.join(dir, 'dump.bin')),
-  };
-}
-
-// A new tab (with storage of its own) on the game at TIME, at the coin prompt.
-async function open(query = '', touch = false) {
-  const context = await browser.newContext({
+// A new tab (with storage of its own) on the game at TIME, at the coin prompt, on the 1280 x
+// 960 picture; its console's errors and warnings go to complaints.
+async function open(query = '', options = {}) {
+  return session.open(browser, server.url + '?time=' + TIME + query, {
     viewport: { width: 1280, height: 1100 },
     acceptDownloads: true,
-    hasTouch: touch,
-  });
-  const page = await context.newPage();
-  page.on('console', (message) => {
-    if (message.type() === 'error' || message.type() === 'warning') {
-      complaints.push(message.type() + ': ' + message.text());
-    }
-  });
-  page.on('pageerror', (error) => complaints.push('page error: ' + error.message));
-  await page.goto(server.url + '?time=' + TIME + query);
-  await fixStage(page);
-  await settle(page);
-  return page;
-}
-
-// The picture at 1280 x 960, where each screen pixel's centre shows its colour unblended.
-async function fixStage(page) {
-  await page.addStyleTag({ content: STAGE_STYLE });
-}
-
-// Waits until the screen reader's region has said this line.
-async function said(page, line) {
-  await page.waitForFunction(
-    (line) => [...document.querySelectorAll('#said p')].some((p) => p.textContent === line),
-    line,
-    { timeout: 5000 },
-  );
-}
-
-async function settle(page) {
-  await page.waitForFunction(() => window.Module && Module.kelvara.settled(), null, {
-    timeout: 30000,
-    polling: 50,
+    stage: true,
+    complaints,
+    ...options,
   });
 }
 
-// Where screen pixel (x, y) is on the page, in CSS pixels.
-async function pagePoint(page, x, y) {
-  return page.evaluate(
-    ([x, y]) => {
-      const canvas = document.getElementById('screen');
-      const box = canvas.getBoundingClientRect();
-      const at = Module._KelvaraLayout(canvas.width, canvas.height) >> 2;
-      const [left, top, width, height] = Module.HEAP32.subarray(at, at + 4);
-      const scale = box.width / canvas.width;
-      return {
-        x: box.left + (left + ((x + 0.5) * width) / 640) * scale,
-        y: box.top + (top + ((y + 0.5) * height) / 200) * scale,
-      };
-    },
-    [x, y],
-  );
-}
-
-// The screen pixels whose colour on the canvas differs from the headless screenshot.
-async function differences(page, png) {
-  return page.evaluate(async (png) => {
-    const image = new Image();
-    image.src = 'data:image/png;base64,' + png;
-    await image.decode();
-    const expected = document.createElement('canvas');
-    expected.width = 640;
-    expected.height = 200;
-    const expectedContext = expected.getContext('2d');
-    expectedContext.drawImage(image, 0, 0);
-    const want = expectedContext.getImageData(0, 0, 640, 200).data;
-    const canvas = document.getElementById('screen');
-    const shown = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
-    const at = Module._KelvaraLayout(canvas.width, canvas.height) >> 2;
-    const [left, top, width, height] = Module.HEAP32.subarray(at, at + 4);
-    const wrong = [];
-    for (let y = 0; y < 200; ++y) {
-      const row = Math.floor(top + ((y + 0.5) * height) / 200);
-      for (let x = 0; x < 640; ++x) {
-        const column = Math.floor(left + ((x + 0.5) * width) / 640);
-        const got = (row * canvas.width + column) * 4;
-        const expect = (y * 640 + x) * 4;
-        for (let channel = 0; channel < 3; ++channel) {
-          if (shown[got + channel] !== want[expect + channel]) {
-            wrong.push(`(${x}, ${y})`);
-            break;
-          }
-        }
-      }
-    }
-    return { count: wrong.length, first: wrong.slice(0, 5) };
-  }, png);
-}
-
-async function expectPicture(page, png, what) {
-  const wrong = await differences(page, png);
-  assert.equal(wrong.count, 0, `${what}: ${wrong.count} pixels differ, first ${wrong.first}`);
-}
-
-async function click(page, x, y) {
-  const at = await pagePoint(page, x, y);
-  await page.mouse.click(at.x, at.y);
+// The tests that only wait for the game, run side by side once the timed ones are done.
+const untimed = [];
+function together(name, body) {
+  untimed.push([name, body]);
 }
 
 before(async () => {
@@ -177,18 +62,18 @@ before(async () => {
 after(async () => {
   if (browser) await browser.close();
   if (server) server.close();
-  fs.rmSync(work, { recursive: true, force: true });
+  game.remove();
 });
 
-test('the coin prompt shows the headless picture and its texts are read out', async () => {
+together('the coin prompt shows the headless picture and its texts are read out', async () => {
   const page = await open();
-  await expectPicture(page, headless('coin', []).png, 'coin prompt');
+  await expectPicture(page, game.run('coin', []).png, 'coin prompt');
   await said(page, 'FLIP COIN?  <H>eads <T>ails');
   assert.notEqual(await page.getAttribute('#screen', 'aria-label'), null);
   await page.context().close();
 });
 
-test('keys and clicks play the same game as the headless host', async () => {
+together('keys and clicks play the same game as the headless host', async () => {
   const page = await open();
   await page.keyboard.press('h');
   await settle(page);
@@ -197,7 +82,7 @@ test('keys and clicks play the same game as the headless host', async () => {
   await settle(page);
   await expectPicture(
     page,
-    headless('move', ['key h', `click ${MOVE.x} ${MOVE.y}`]).png,
+    game.run('move', ['key h', `click ${MOVE.x} ${MOVE.y}`]).png,
     'after the move',
   );
   await page.context().close();
@@ -213,7 +98,8 @@ test("the title's clicks are scheduled at their times", async () => {
   const notes = await page.evaluate(() => Module.kelvara.schedule);
   // The window's loudness rule: a quarter of full scale at 100, with the cube of the setting.
   assert.ok(Math.abs((await page.evaluate(() => Module.kelvara.speakerLevel())) - 0.25 / 8) < 1e-9);
-  const tones = headless('tones', [])
+  const tones = game
+    .run('tones', [])
     .trace.map((line) => line.match(/^(\d+) tone (\d+) ([\d.]+)$/))
     .filter(Boolean)
     .map(([, tick, hz, ticks]) => ({ tick: Number(tick), hz: Number(hz), ticks: Number(ticks) }));
@@ -240,9 +126,9 @@ test("the title's clicks are scheduled at their times", async () => {
   await context.close();
 });
 
-test('the saved game survives a reload and downloads as the headless save', async () => {
+together('the saved game survives a reload and downloads as the headless save', async () => {
   // On a touch screen: the coin called with the page's H button, and a tap is a left click.
-  const page = await open('', true);
+  const page = await open('', { hasTouch: true });
   await page.tap('#letters button:text-is("H")');
   await settle(page);
   await touchPlace(page, MOVE.x, MOVE.y);
@@ -252,11 +138,11 @@ test('the saved game survives a reload and downloads as the headless save', asyn
   await page.keyboard.press('y');
   await settle(page);
   await page.reload();
-  await fixStage(page);
+  await page.addStyleTag({ content: STAGE_STYLE });
   await settle(page);
   const [download] = await Promise.all([page.waitForEvent('download'), page.click('#download')]);
   const bytes = fs.readFileSync(await download.path());
-  const reference = headless('save', ['key h', `click ${MOVE.x} ${MOVE.y}`, 'key v', 'key y']);
+  const reference = game.run('save', ['key h', `click ${MOVE.x} ${MOVE.y}`, 'key v', 'key y']);
   assert.equal(bytes.length, SAVED_GAME_BYTES);
   assert.deepEqual(bytes, reference.saved);
 
@@ -272,7 +158,7 @@ test('the saved game survives a reload and downloads as the headless save', asyn
   assert.deepEqual(fs.readFileSync(await again.path()), reference.saved);
 
   // A good file takes the saved game's place: it downloads again as it was, and L plays it.
-  const earlier = headless('earlier', ['key h', 'key v', 'key y']).saved;
+  const earlier = game.run('earlier', ['key h', 'key v', 'key y']).saved;
   assert.notDeepEqual(earlier, reference.saved);
   await page.evaluate(() => (document.getElementById('message').textContent = ''));
   await page.setInputFiles('#upload', {
@@ -293,7 +179,7 @@ test('the saved game survives a reload and downloads as the headless save', asyn
   }
   await expectPicture(
     page,
-    headless('uploaded', ['key h', 'key l', 'key y'], earlier).png,
+    game.run('uploaded', ['key h', 'key l', 'key y'], [], earlier).png,
     'the uploaded game loaded',
   );
   await page.context().close();
@@ -311,8 +197,9 @@ function recordAudio() {
         tap = target.context.createScriptProcessor(1024, 1, 1);
         window.recordingRate = target.context.sampleRate;
         tap.onaudioprocess = (event) => {
-          if (window.recording)
-            window.recording.push(Array.from(event.inputBuffer.getChannelData(0)));
+          if (!window.recording) return;
+          window.recording.push(Array.from(event.inputBuffer.getChannelData(0)));
+          window.recordedUntil = event.playbackTime + event.inputBuffer.duration;
         };
         connect.call(tap, target);
         taps.set(target.context, tap);
@@ -368,7 +255,12 @@ test('one speaker: a tone the game stops is cut off, at the loudness of ?volume=
     },
     [from, edge],
   );
-  await page.waitForTimeout(3000);
+  // Recorded until a little after the low tone's end on the audio clock.
+  await page.waitForFunction(
+    (end) => window.recordedUntil > Module.kelvara.audioTime(Module.kelvara.tickMs(end)) + 0.05,
+    from + 30,
+    { timeout: 10000 },
+  );
   const blocks = await page.evaluate(() => window.recording);
   const sampleRate = await page.evaluate(() => window.recordingRate);
   await context.close();
@@ -414,7 +306,7 @@ test('F11 and Alt+Enter switch full screen, once for a key held down', async () 
 // The recording a page made, in a folder of its own, replayed headless to its screenshot.
 function headlessRecording(name, recording) {
   const lines = recording.split('\n').filter((line) => line !== '');
-  return headless(name, lines);
+  return game.run(name, lines);
 }
 
 // A new tab on a shared game's link, its replay begun.
@@ -438,7 +330,7 @@ async function replayed(page) {
   );
 }
 
-test('a game shared as a link replays in a new page, then the player takes over', async () => {
+together('a game shared as a link replays in a new page, then the player takes over', async () => {
   const page = await open();
   await page.keyboard.press('h');
   await settle(page);
@@ -478,13 +370,13 @@ test('a game shared as a link replays in a new page, then the player takes over'
   await settle(player);
   await expectPicture(
     player,
-    headless('taken-over', ['key h', `click ${MOVE.x} ${MOVE.y}`]).png,
+    game.run('taken-over', ['key h', `click ${MOVE.x} ${MOVE.y}`]).png,
     'the move after taking over',
   );
   await player.context().close();
 });
 
-test('a link with a damaged or newer recording says so and starts a new game', async () => {
+together('a link with a damaged or newer recording says so and starts a new game', async () => {
   const zlib = require('node:zlib');
   const packed = (text) =>
     zlib.deflateRawSync(Buffer.from(text)).toString('base64url').replace(/=+$/, '');
@@ -499,16 +391,20 @@ test('a link with a damaged or newer recording says so and starts a new game', a
       "This game's recording cannot be replayed: it is made by a newer version of the game",
     ],
   ];
-  for (const [index, [data, message]] of cases.entries()) {
-    const page = await open('#recording=' + data);
-    const shown = await page.evaluate(() => document.getElementById('message').textContent);
-    assert.ok(shown.startsWith(message), shown);
-    await expectPicture(page, headless('refused-' + index, []).png, 'a new game');
-    await page.context().close();
-  }
+  const expected = game.run('refused', []).png;
+  // Each in a tab of its own, side by side.
+  await Promise.all(
+    cases.map(async ([data, message]) => {
+      const page = await open('#recording=' + data);
+      const shown = await page.evaluate(() => document.getElementById('message').textContent);
+      assert.ok(shown.startsWith(message), shown);
+      await expectPicture(page, expected, 'a new game');
+      await page.context().close();
+    }),
+  );
 });
 
-test('a whole session through every command ends with Play again, with no console message', async () => {
+together('a whole session through every command ends with Play again', async () => {
   const page = await open('&nomouse');
   const keys = [
     'h',
@@ -540,15 +436,15 @@ test('a whole session through every command ends with Play again, with no consol
   await settle(page);
   assert.equal(await page.isVisible('#again'), false);
   await page.context().close();
-  assert.deepEqual(complaints, []);
 });
 
 // ---- The board in words -----------------------------------------------------------------
 
-// These run as a test of their own (node --test-name-pattern="^words: "), and are left out of
-// the rest's run with --skip-words.
+// These run as a test of their own (node --test-name-pattern="^words: "), side by side, and
+// are left out of the rest's run with --skip-words.
+const wordsTests = [];
 function wordsTest(name, body) {
-  test('words: ' + name, { skip: process.argv.includes('--skip-words') }, body);
+  wordsTests.push(['words: ' + name, body]);
 }
 
 // The board as the game draws it: each cell's probe one pixel inside its top-left corner, and
@@ -755,7 +651,7 @@ wordsTest(
       keys.push('key ' + ARROWS[key]);
     }
     const reference = dumpBoard(
-      headless('words-row', await typed(page, keys), null, ['--no-mouse']).dump,
+      game.run('words-row', await typed(page, keys), ['--no-mouse']).dump,
     );
     for (const [i, cell] of told.entries()) {
       const expected = i < 7 ? [1, i + 2] : [i - 5, 8];
@@ -773,9 +669,7 @@ wordsTest(
     assert.deepEqual(placement(lines, 'You'), move);
     const answer = placement(lines, 'Computer');
     assert.ok(answer, `the reply is told, in ${JSON.stringify(lines)}`);
-    const after = dumpBoard(
-      headless('words-reply', await typed(page, keys), null, ['--no-mouse']).dump,
-    );
+    const after = dumpBoard(game.run('words-reply', await typed(page, keys), ['--no-mouse']).dump);
     assert.equal(after.rows[answer.row - 1][answer.column - 1], 'W');
     assert.deepEqual(await readBoard(page), after.rows);
     // The reply turned what its cell closes on the board our move left.
@@ -784,7 +678,7 @@ wordsTest(
     assert.deepEqual(play(ours, answer.column, answer.row, 'W'), after.rows);
 
     const script = [...(await typed(page, keys)), 'key v', 'key y'];
-    const saved = headless('words-saved', script, null, ['--no-mouse']).saved;
+    const saved = game.run('words-saved', script, ['--no-mouse']).saved;
     // Taken back: both pieces lifted and every turned one back. Then the headless game of the
     // same keys, saved, is loaded.
     const lifted = `Taken back: 2 pieces lifted, ${move.turned + answer.turned} turned back.`;
@@ -828,7 +722,7 @@ wordsTest(
         );
       }
     }
-    const reference = headless('words-ten', await typed(page, keys), null, ['--no-mouse']);
+    const reference = game.run('words-ten', await typed(page, keys), ['--no-mouse']);
     assert.deepEqual(await readBoard(page), dumpBoard(reference.dump).rows);
     // The picture is the headless one, which has no words.
     await expectPicture(page, reference.png, 'after ten moves');
@@ -867,6 +761,26 @@ wordsTest(
       [],
     );
     await page.context().close();
-    assert.deepEqual(complaints, []);
   },
+);
+
+// ---- Registered last, so that the timed tests above run first, alone ----------------------
+
+describe('the page beside the headless game', { concurrency: TOGETHER }, () => {
+  for (const [name, body] of untimed) test(name, body);
+});
+const skipWords = process.argv.includes('--skip-words');
+describe('the board in words', { concurrency: TOGETHER }, () => {
+  for (const [name, body] of wordsTests) test(name, { skip: skipWords }, body);
+});
+
+// Once every page of the run has closed.
+function noComplaints() {
+  assert.deepEqual(complaints, []);
+}
+test('no page wrote an error or a warning to its console', noComplaints);
+test(
+  'words: no page wrote an error or a warning to its console',
+  { skip: skipWords },
+  noComplaints,
 );

@@ -26,8 +26,9 @@ class Headless {
     this.work = fs.mkdtempSync(path.join(os.tmpdir(), 'kelvara-web-'));
   }
 
-  // The run's screenshot (PNG, base64), trace lines and saved game (or null); options go to
-  // the game's command line, and the run starts from an earlier saved game if one is given.
+  // The run's screenshot (PNG, base64), screen attributes (the dump), trace lines and saved
+  // game (or null); options go to the game's command line, and the run starts from an earlier
+  // saved game if one is given.
   run(name, script, options = [], earlier = null) {
     const dir = path.join(this.work, name);
     fs.mkdirSync(dir);
@@ -45,6 +46,8 @@ class Headless {
         'trace.txt',
         '--screenshot',
         'shot.png',
+        '--dump',
+        'dump.bin',
         ...options,
       ],
       { cwd: dir },
@@ -54,12 +57,33 @@ class Headless {
       png: fs.readFileSync(path.join(dir, 'shot.png')).toString('base64'),
       trace: fs.readFileSync(path.join(dir, 'trace.txt'), 'utf8').split('\n'),
       saved: fs.existsSync(saved) ? fs.readFileSync(saved) : null,
+      dump: fs.readFileSync(path.join(dir, 'dump.bin')),
     };
   }
 
   remove() {
     fs.rmSync(this.work, { recursive: true, force: true });
   }
+}
+
+// A new tab (with storage of its own, and the context's options) on url, once the game waits
+// for the player; with stage, on the 1280 x 960 picture. With complaints, every error and
+// warning the page writes to its console goes there.
+async function open(browser, url, { stage = false, complaints = null, ...options } = {}) {
+  const context = await browser.newContext(options);
+  const page = await context.newPage();
+  if (complaints) {
+    page.on('console', (message) => {
+      if (message.type() === 'error' || message.type() === 'warning') {
+        complaints.push(message.type() + ': ' + message.text());
+      }
+    });
+    page.on('pageerror', (error) => complaints.push('page error: ' + error.message));
+  }
+  await page.goto(url);
+  if (stage) await page.addStyleTag({ content: STAGE_STYLE });
+  await settle(page);
+  return page;
 }
 
 // Waits until the screen reader's region has said this line.
@@ -173,6 +197,7 @@ module.exports = {
   STAGE_STYLE,
   option,
   Headless,
+  open,
   settle,
   said,
   pagePoint,
