@@ -15,8 +15,18 @@ const path = require('node:path');
 const { after, before, describe, test } = require('node:test');
 const { serve, serveLikePlay, launch, launchProfile } = require('./page_driver.cjs');
 const session = require('./page_session.cjs');
-const { TIME, MOVE, STAGE_STYLE, option, Headless, settle, expectPicture, click, touchPlace } =
-  session;
+const {
+  TIME,
+  MOVE,
+  STAGE_STYLE,
+  option,
+  Headless,
+  stamped,
+  settle,
+  expectPicture,
+  click,
+  touchPlace,
+} = session;
 
 const pageDir = option('--page');
 const modules = option('--modules');
@@ -135,13 +145,15 @@ together('after one visit the page plays offline, saving and loading included', 
   await click(page, MOVE.x, MOVE.y);
   await settle(page);
   await keys(page, ['v', 'y']);
-  assert.deepEqual(await downloadSaved(page), game.run('offline-save', save).saved);
+  const saved = game.run('offline-save', await stamped(page, save)).saved;
+  assert.deepEqual(await downloadSaved(page), saved);
   await keys(page, ['l', 'y']);
-  await expectPicture(page, game.run('offline-load', [...save, 'key l', 'key y']).png, 'loaded');
+  const loaded = await stamped(page, [...save, 'key l', 'key y']);
+  await expectPicture(page, game.run('offline-load', loaded).png, 'loaded');
   // The saved game is still there on the next offline visit.
   await page.reload();
   await settle(page);
-  assert.deepEqual(await downloadSaved(page), game.run('offline-again', save).saved);
+  assert.deepEqual(await downloadSaved(page), saved);
   await page.context().close();
 });
 
@@ -263,7 +275,7 @@ together(
     await settle(page);
     await expectPicture(
       page,
-      game.run('touch', ['key h', `click ${MOVE.x} ${MOVE.y}`]).png,
+      game.run('touch', await stamped(page, ['key h', `click ${MOVE.x} ${MOVE.y}`])).png,
       'after the touch',
     );
     await page.context().close();
@@ -297,7 +309,8 @@ together(
         await settle(page);
         script.push('key ' + (key === 'Space' ? 'space' : 'right'));
         assert.equal(await page.evaluate(() => document.activeElement.id), 'screen', name);
-        const expected = game.run(`focus-${i}-${key}`, script, ['--no-mouse']).png;
+        const played = await stamped(page, script);
+        const expected = game.run(`focus-${i}-${key}`, played, ['--no-mouse']).png;
         await expectPicture(page, expected, `${key} on ${name}`);
       }
     }

@@ -18,6 +18,7 @@ const {
   SAVED_GAME_BYTES,
   STAGE_STYLE,
   Headless,
+  stamped,
   settle,
   said,
   expectPicture,
@@ -82,7 +83,7 @@ together('keys and clicks play the same game as the headless host', async () => 
   await settle(page);
   await expectPicture(
     page,
-    game.run('move', ['key h', `click ${MOVE.x} ${MOVE.y}`]).png,
+    game.run('move', await stamped(page, ['key h', `click ${MOVE.x} ${MOVE.y}`])).png,
     'after the move',
   );
   await page.context().close();
@@ -137,12 +138,13 @@ together('the saved game survives a reload and downloads as the headless save', 
   await settle(page);
   await page.keyboard.press('y');
   await settle(page);
+  const script = ['key h', `click ${MOVE.x} ${MOVE.y}`, 'key v', 'key y'];
+  const reference = game.run('save', await stamped(page, script));
   await page.reload();
   await page.addStyleTag({ content: STAGE_STYLE });
   await settle(page);
   const [download] = await Promise.all([page.waitForEvent('download'), page.click('#download')]);
   const bytes = fs.readFileSync(await download.path());
-  const reference = game.run('save', ['key h', `click ${MOVE.x} ${MOVE.y}`, 'key v', 'key y']);
   assert.equal(bytes.length, SAVED_GAME_BYTES);
   assert.deepEqual(bytes, reference.saved);
 
@@ -179,7 +181,7 @@ together('the saved game survives a reload and downloads as the headless save', 
   }
   await expectPicture(
     page,
-    game.run('uploaded', ['key h', 'key l', 'key y'], [], earlier).png,
+    game.run('uploaded', await stamped(page, ['key h', 'key l', 'key y']), [], earlier).png,
     'the uploaded game loaded',
   );
   await page.context().close();
@@ -370,7 +372,7 @@ together('a game shared as a link replays in a new page, then the player takes o
   await settle(player);
   await expectPicture(
     player,
-    game.run('taken-over', ['key h', `click ${MOVE.x} ${MOVE.y}`]).png,
+    game.run('taken-over', await stamped(player, ['key h', `click ${MOVE.x} ${MOVE.y}`])).png,
     'the move after taking over',
   );
   await player.context().close();

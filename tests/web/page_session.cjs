@@ -86,6 +86,19 @@ async function open(browser, url, { stage = false, complaints = null, ...options
   return page;
 }
 
+// The script's lines as the page's game took them, each at its moment (from the page's
+// recording), for a headless run of the same game: the computer's picks go by the clock's
+// second, so the bare script, typed at the headless host's first waits, plays the page's game
+// only while the page keeps up with them. The inputs themselves must be the script's.
+async function stamped(page, script) {
+  const lines = (await page.evaluate(() => Module.kelvara.recording()))
+    .split('\n')
+    .filter((line) => line !== '' && !line.startsWith('#'));
+  const input = (line) => line.replace(/^(at \S+|and) /, '').replace(/^click \d+ \d+$/, '$& left');
+  assert.deepEqual(lines.map(input), script.map(input));
+  return lines;
+}
+
 // Waits until the screen reader's region has said this line.
 async function said(page, line) {
   await page.waitForFunction(
@@ -198,6 +211,7 @@ module.exports = {
   option,
   Headless,
   open,
+  stamped,
   settle,
   said,
   pagePoint,
