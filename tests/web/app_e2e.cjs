@@ -44,9 +44,9 @@ const PHONES = {
 
 let browser;
 let server;
-// Every test only waits for the game to wait for the player, and none of them times it: they
-// run side by side, this many at a time (each game mostly waits on its clock).
-const TOGETHER = 4;
+// One test at a time, as in the page's test (TOGETHER there): a tab starved of the processor
+// plays another game than the headless host.
+const TOGETHER = 1;
 const tests = [];
 function together(name, body) {
   tests.push([name, body]);

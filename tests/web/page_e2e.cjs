@@ -1,7 +1,6 @@
 // The page in a real browser: Debian's Chromium driven by playwright-core, the page served
 // from its build folder on 127.0.0.1 under a sub-path, checked against headless runs of the
-// same game. The checks of timing run first, alone; the rest then run side by side, as they
-// only wait for the game to wait for the player.
+// same game.
 //
 // node page_e2e.cjs --page DIR --kelvara BINARY --modules DIR [--chromium PATH] [--skip-words]
 'use strict';
@@ -30,8 +29,10 @@ const pageDir = option('--page');
 const modules = option('--modules');
 const chromium = option('--chromium', '');
 const game = new Headless(option('--kelvara'));
-// The pages side by side at the most: each game mostly waits on its clock.
-const TOGETHER = 4;
+// The tests that only wait for the game could run side by side, but not on a busy machine:
+// the game's clock is real time, its random draws are seeded by the clock's second, and a tab
+// starved of the processor draws later than the headless game does. One at a time, then.
+const TOGETHER = 1;
 
 let server;
 let browser;
@@ -49,7 +50,7 @@ async function open(query = '', options = {}) {
   });
 }
 
-// The tests that only wait for the game, run side by side once the timed ones are done.
+// The tests that only wait for the game, run once the timed ones are done.
 const untimed = [];
 function together(name, body) {
   untimed.push([name, body]);
@@ -394,16 +395,13 @@ together('a link with a damaged or newer recording says so and starts a new game
     ],
   ];
   const expected = game.run('refused', []).png;
-  // Each in a tab of its own, side by side.
-  await Promise.all(
-    cases.map(async ([data, message]) => {
-      const page = await open('#recording=' + data);
-      const shown = await page.evaluate(() => document.getElementById('message').textContent);
-      assert.ok(shown.startsWith(message), shown);
-      await expectPicture(page, expected, 'a new game');
-      await page.context().close();
-    }),
-  );
+  for (const [data, message] of cases) {
+    const page = await open('#recording=' + data);
+    const shown = await page.evaluate(() => document.getElementById('message').textContent);
+    assert.ok(shown.startsWith(message), shown);
+    await expectPicture(page, expected, 'a new game');
+    await page.context().close();
+  }
 });
 
 together('a whole session through every command ends with Play again', async () => {
@@ -442,7 +440,7 @@ together('a whole session through every command ends with Play again', async () 
 
 // ---- The board in words -----------------------------------------------------------------
 
-// These run as a test of their own (node --test-name-pattern="^words: "), side by side, and
+// These run as a test of their own (node --test-name-pattern="^words: "), and
 // are left out of the rest's run with --skip-words.
 const wordsTests = [];
 function wordsTest(name, body) {
