@@ -49,13 +49,14 @@ constexpr int kUsageError = 2;
 constexpr int kRunError = 1;
 
 constexpr std::string_view kHelp =
-    R"(Usage: kelvara [--no-mouse] [--time HH:MM:SS] [--volume 0..100] [--save-dir DIR]
-               [--record FILE]
-       kelvara --replay FILE [--speed 1..16|max] [--volume 0..100] [--save-dir DIR]
-                        [--record FILE]
+    R"(Usage: kelvara [--no-mouse] [--time HH:MM:SS] [--volume 0..100]
+               [--save-dir DIR] [--record FILE]
+       kelvara --replay FILE [--speed 1..16|max] [--volume 0..100]
+               [--save-dir DIR] [--record FILE]
        kelvara --headless [--no-mouse] [--time HH:MM:SS] [--save-dir DIR]
-                          [--script FILE|-] [--trace FILE|-] [--dump FILE]
-                          [--screenshot FILE.png] [--record FILE]
+               [--script FILE|-] [--trace FILE|-] [--dump FILE]
+               [--screenshot FILE.png] [--record FILE]
+       kelvara -h | --help | --version
 
 The KELVARA strategy board game, in a window, or headless in virtual time.
 An option's value follows it after a space or an equals sign: --save-dir DIR
@@ -65,22 +66,22 @@ Both:
   --no-mouse            play without a mouse driver (arrow keys and space bar)
   --time HH:MM:SS       time of day at start (window: the real time; headless:
                         12:00:00). It gives the opening again: the layout, the
-                        blocked cells and the coin toss. The computer draws again
-                        from the clock at every turn, so only a recording gives
-                        back a whole game
+                        blocked cells and the coin toss. The computer draws
+                        again from the clock at every turn, so only a
+                        recording gives back a whole game
   --save-dir DIR        keep the saved game (KELVAR.GM) in DIR, made when first
                         needed, instead of the current directory; @data is the
 )"
 #ifdef _WIN32
-    R"(                        user's data folder, %APPDATA%\Kelvara (where the game
-                        keeps it when started by a double-click)
+    R"(                        user's data folder, %APPDATA%\Kelvara (where the
+                        game keeps it when started by a double-click)
 )"
 #else
     R"(                        user's data folder, $XDG_DATA_HOME/kelvara or
                         ~/.local/share/kelvara (the menu entry's choice)
 )"
 #endif
-    R"(  --help                show this help and exit
+    R"(  -h, --help            show this help and exit
   --version             show the version and exit
 
   --record FILE         write a recording: every key and click with the moment
@@ -88,7 +89,8 @@ Both:
                         (headless: the script's input, so stamped)
 
 Window:
-  --volume 0..100       loudness of the tones (default 68; 0 is silent, 100 the loudest)
+  --volume 0..100       loudness of the tones (default 68; 0 is silent, 100
+                        the loudest)
   --replay FILE         play a recording in the window at the game's pace, with
                         its time of day and mouse setting, then take over where
                         it ends (Esc takes over at once; other keys wait);
@@ -98,16 +100,18 @@ Window:
 
 Headless:
   --headless            run without a window, in virtual time
-  --script FILE|-       input script (from standard input for -); one line each:
+  --script FILE|-       input script (- reads standard input); one line each:
                           key X | key NAME | key alt+X | key ctrl+X
                           click X Y [left|right] | move X Y | wait TICKS
                           screenshot FILE.png | dump FILE | # comment
                           at TICK:STEP INPUT | at TICKS.FRACTION INPUT
                           and INPUT (a recording: each input at its moment)
-                        key names: space enter esc tab backspace up down left right
-                        home end pgup pgdn ins del f1..f12
-  --trace FILE|-        write every print, tone, bell, key and click with its tick
-  --dump FILE           write the 640 x 200 attributes at the end (128,000 bytes)
+                        key names: space enter esc tab backspace up down left
+                        right home end pgup pgdn ins del f1..f12
+  --trace FILE|-        write every print, tone, bell, key and click with its
+                        tick
+  --dump FILE           write the 640 x 200 attributes at the end (128,000
+                        bytes)
   --screenshot FILE.png write the picture at the end as a PNG
 )";
 
@@ -222,6 +226,7 @@ std::optional<int> ParseSpeed(std::string_view text) {
 void TakeOption(CommandLine& line, int code, const char* value) {
   switch (code) {
     case kHelpOption:
+    case 'h':
       line.help = true;
       break;
     case kVersionOption:
@@ -313,14 +318,14 @@ void Check(const CommandLine& line) {
   }
 }
 
-// Long options only, in any order, each with "--name value" or "--name=value"; anything else
-// is refused with one line.
+// Long options, and -h for --help, in any order, each with "--name value" or "--name=value";
+// anything else is refused with one line.
 CommandLine ParseCommandLine(int argc, char** argv) {
   CommandLine line;
   opterr = 0;  // the game says what went wrong, in its own words
   optind = 0;  // start afresh, so the parse can be run more than once in a process
   for (;;) {
-    const int code = getopt_long(argc, argv, "+:", kOptions.data(), nullptr);
+    const int code = getopt_long(argc, argv, "+:h", kOptions.data(), nullptr);
     if (code == -1) break;
     if (code == '?' || code == ':') Refuse(code, argv[optind - 1]);
     TakeOption(line, code, optarg);

@@ -7,6 +7,13 @@ constexpr int kFirst = 32;
 constexpr int kLast = 126;
 constexpr int kGlyphCount = kLast - kFirst + 1;
 
+// Where the glyphs come from: the commit that brought this table in (1b0afeb, "Draw the
+// screen: ... and the font") names no source for it. Compared since, 94 of its 95 glyphs are bit
+// for bit those of font8x8_basic.h by Daniel Hepper (github.com/dhepper/font8x8), read with
+// the leftmost pixel as the high bit; there '!' stands one column further right. That table is
+// in the public domain, as its author says, and is based on Marcel Sondaar's font8x8 and on
+// IBM's VGA fonts, which it names as public domain too (debian/copyright says the same).
+//
 // Each glyph as it looks, eight rows of eight pixels from the top, 'X' lit and '.' dark.
 // Strokes are two pixels wide and most glyphs keep their right-hand column dark, so that
 // letters in neighbouring cells stay apart.
