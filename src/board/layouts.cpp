@@ -19,12 +19,11 @@ void DrawGroup(Board& board, Arrangement arrangement, int left_column, int top_r
   }
 }
 
-// Columns first..last and rows top..bottom blacked out, one pixel inside the area's
-// outline, so the grid lines inside vanish and the outline around stays.
-void BlackArea(Board& board, int first_column, int last_column, int top_row, int bottom_row) {
-  board.screen.FillBox(board.ColumnX[first_column] + 1, board.RowY[top_row] + 1,
-                       board.ColumnX[last_column + 1] - 2, board.RowY[bottom_row + 1] - 1,
-                       kBlockedColour);
+void Blacken(Board& board, const BlackArea& area) {
+  board.screen.FillBox(board.ColumnX[area.first_column] + 1,
+                       board.RowY[area.top_row] + 1 - area.extra_above,
+                       board.ColumnX[area.last_column + 1] - 2,
+                       board.RowY[area.bottom_row + 1] - 1 + area.extra_below, kBlockedColour);
 }
 
 // Each group draws its own top row; the count decides which of the two groups it is.
@@ -48,39 +47,27 @@ void DrawBridges(Board& board) {
   }
 }
 
-void DrawLayout1(Board& board, Random& random, int16_t& side_pair_count) {
-  BlackArea(board, 11, 13, 1, 5);
-  BlackArea(board, 11, 13, 10, 14);
-  DrawSidePair(board, random, side_pair_count);
+void DrawOpening(Board& board, Random& random, Opening opening, int16_t& side_pair_count) {
+  switch (opening) {
+    case Opening::kBridges:
+      DrawBridges(board);
+      break;
+    case Opening::kSidePair:
+      DrawSidePair(board, random, side_pair_count);
+      break;
+    case Opening::kCentreGroup:
+      DrawCentreGroup(board, random);
+      break;
+    case Opening::kGroupsOf3:
+      DrawGroup(board, Arrangement::kA, 4, 9);
+      DrawGroup(board, Arrangement::kB, 17, 3);
+      break;
+  }
 }
 
-// The band runs over the board's top and bottom lines; the bridges bring them back over
-// their cells.
-void DrawLayout2(Board& board, Random& random, int16_t& side_pair_count) {
-  board.screen.FillBox(board.ColumnX[11] + 1, board.RowY[1] - 2, board.ColumnX[14] - 2,
-                       board.RowY[14] + 14, kBlockedColour);
-  DrawBridges(board);
-  DrawSidePair(board, random, side_pair_count);
-}
-
-void DrawLayout3(Board& board) {
-  BlackArea(board, 1, 10, 1, 5);
-  BlackArea(board, 14, 23, 10, 14);
-  DrawGroup(board, Arrangement::kA, 4, 9);
-  DrawGroup(board, Arrangement::kB, 17, 3);
-}
-
-void DrawLayout4(Board& board, Random& random, int16_t& side_pair_count) {
-  BlackArea(board, 8, 8, 1, 14);
-  BlackArea(board, 16, 16, 1, 14);
-  DrawCentreGroup(board, random);
-  DrawSidePair(board, random, side_pair_count);
-}
-
-void DrawLayout5(Board& board, Random& random, int16_t& side_pair_count) {
-  DrawBridges(board);
-  DrawSidePair(board, random, side_pair_count);
-  DrawCentreGroup(board, random);
+const Layout* LayoutOf(int16_t board_number) {
+  if (board_number < 1 || board_number > kLayoutCount) return nullptr;
+  return &kLayouts[board_number - 1];
 }
 
 }  // namespace
@@ -95,25 +82,19 @@ void ScatterBlockedCells(Board& board, Random& random) {
 }
 
 void DrawLayout(Board& board, Random& random, int16_t board_number, int16_t& side_pair_count) {
-  switch (board_number) {
-    case 1:
-      DrawLayout1(board, random, side_pair_count);
-      break;
-    case 2:
-      DrawLayout2(board, random, side_pair_count);
-      break;
-    case 3:
-      DrawLayout3(board);
-      break;
-    case 4:
-      DrawLayout4(board, random, side_pair_count);
-      break;
-    case 5:
-      DrawLayout5(board, random, side_pair_count);
-      break;
-    default:
-      break;
+  const Layout* layout = LayoutOf(board_number);
+  if (layout == nullptr) return;
+  for (const BlackArea& area : layout->areas) Blacken(board, area);
+  for (const BlackArea& area : layout->band) Blacken(board, area);
+  for (const Opening opening : layout->openings) {
+    DrawOpening(board, random, opening, side_pair_count);
   }
+}
+
+void DrawLoadedAreas(Board& board, int16_t board_number) {
+  const Layout* layout = LayoutOf(board_number);
+  if (layout == nullptr) return;
+  for (const BlackArea& area : layout->areas) Blacken(board, area);
 }
 
 }  // namespace kelvara

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "board/geometry.h"
+#include "board/layouts.h"
 #include "commands/ask_and_page.h"
 #include "device/files.h"
 #include "game/message_lines.h"
@@ -85,38 +86,11 @@ void ReturnPointer(Game& game) {
   game.machine.mouse.MouseShow();
 }
 
-// A black box over whole cells: from (ColumnX[left] + 1, RowY[top] + 1) to
-// (ColumnX[right_edge] - 2, RowY[bottom_edge] + bottom_offset).
-struct BlackArea {
-  int left;
-  int top;
-  int right_edge;
-  int bottom_edge;
-  int bottom_offset;
-};
-
-constexpr BlackArea kBlackAreas[4][2] = {
-    {{11, 1, 14, 6, -1}, {11, 10, 14, 14, 10}},
-    {{11, 2, 14, 7, -1}, {11, 8, 14, 14, -1}},
-    {{1, 1, 11, 6, -1}, {14, 10, 24, 15, -1}},
-    {{8, 1, 9, 15, -1}, {16, 1, 17, 15, -1}},
-};
-
-// A loaded game shows the solid black areas of its own layout, whatever layout was in play.
-void DrawBlackAreas(Game& game) {
-  if (game.BoardNumber < 1 || game.BoardNumber > 4) return;
-  const Board& board = game.board;
-  for (const BlackArea& area : kBlackAreas[game.BoardNumber - 1]) {
-    game.machine.screen.FillBox(board.ColumnX[area.left] + 1, board.RowY[area.top] + 1,
-                                board.ColumnX[area.right_edge] - 2,
-                                board.RowY[area.bottom_edge] + area.bottom_offset, 0);
-  }
-}
-
 State RestoreGame(Game& game) {
   for (int column = 1; column <= kColumns; ++column) {
     RedrawColumn(game.board, game.snapshot, column);
-    DrawBlackAreas(game);
+    // A loaded game shows the solid black areas of its own layout, whatever layout was in play.
+    DrawLoadedAreas(game.board, game.BoardNumber);
     ColumnPause(game, column);
   }
   RecountScore(game);

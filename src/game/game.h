@@ -55,7 +55,8 @@ struct Game {
   int16_t SoundOn = 0;
   // The driver's button count, set at program start; read to choose pointer or key cursor.
   int16_t MousePresent = 0;
-  // The layout 1..5, set by game start and a load; read by the weights and a load's black areas.
+  // The layout, 1..kLayoutCount (board/layouts.h), set by game start and a load; read by the
+  // weights and a load's black areas.
   int16_t BoardNumber = 0;
   // Counted by the layout, cleared by a new game; read by the layout for its side-pair groups.
   int16_t SidePairCount = 0;

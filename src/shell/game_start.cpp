@@ -22,7 +22,7 @@ void DrawBoardAndFlags(Game& game) {
   // The score frame: two outlines side by side make its left and right edges two pixels wide.
   screen.DrawBox(27, 6, 278, 16, 5);
   screen.DrawBox(28, 6, 279, 16, 5);
-  game.BoardNumber = game.machine.random.RandomDraw(5, 1);
+  game.BoardNumber = game.machine.random.RandomDraw(kLayoutCount, 1);
   DrawLayout(board, game.machine.random, game.BoardNumber, game.SidePairCount);
   game.TakeBackAllowed = 0;
   game.PlayerCanMove = 1;

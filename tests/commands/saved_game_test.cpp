@@ -13,6 +13,8 @@
 #include <functional>
 #include <string>
 
+#include "board/layouts.h"
+#include "board/snapshot.h"
 #include "game/turn_change.h"
 #include "support/command_fixture.h"
 
@@ -232,6 +234,46 @@ TEST(LoadGameTest, EachLayoutsBlackAreasCoverExactlyTheirBoxes) {
     Load(f);
     EXPECT_EQ(f.game.BoardNumber, c.layout);
     EXPECT_EQ(test::FirstDifference(f.Pixels(), expected), "");
+  }
+}
+
+// The screen with everything outside the board's outer lines set to 0.
+std::vector<uint8_t> InsideTheLines(const CommandFixture& f) {
+  const Board& board = f.game.board;
+  std::vector<uint8_t> pixels = f.Pixels();
+  for (int y = 0; y < kScreenHeight; ++y) {
+    for (int x = 0; x < kScreenWidth; ++x) {
+      const bool inside = y >= board.RowY[1] && y <= board.RowY[kRows + 1] &&
+                          x >= board.ColumnX[1] - 1 && x <= board.ColumnX[kColumns + 1];
+      if (!inside) pixels[y * kScreenWidth + x] = 0;
+    }
+  }
+  return pixels;
+}
+
+// A game of each layout, its random blocked cells among its areas, saved and loaded into a
+// game of another layout: inside the board's lines the loaded game looks exactly as the one
+// drawn. (Layout 2's band, which a new game draws over the board's top and bottom lines, is
+// not drawn again by a load.)
+TEST(LoadGameTest, AGameOfEveryLayoutComesBackAsItWasDrawn) {
+  for (int16_t layout = 1; layout <= kLayoutCount; ++layout) {
+    SCOPED_TRACE(layout);
+    InTempFolder directory;
+    CommandFixture drawn;
+    drawn.machine.random.SetState(0x5EED00u + static_cast<uint32_t>(layout));
+    ScatterBlockedCells(drawn.game.board, drawn.machine.random);
+    DrawLayout(drawn.game.board, drawn.machine.random, layout, drawn.game.SidePairCount);
+    TakeSnapshot(drawn.game.board, drawn.game.snapshot);
+    WriteFile("KELVAR.GM", FormatSavedGame(drawn.game.snapshot, layout));
+
+    CommandFixture loaded;
+    loaded.game.BoardNumber = layout == kLayoutCount ? 1 : kLayoutCount;
+    DrawLayout(loaded.game.board, loaded.machine.random, loaded.game.BoardNumber,
+               loaded.game.SidePairCount);
+    Load(loaded);
+    EXPECT_EQ(loaded.game.BoardNumber, layout);
+    EXPECT_EQ(loaded.Picture(), drawn.Picture());
+    EXPECT_EQ(test::FirstDifference(InsideTheLines(loaded), InsideTheLines(drawn)), "");
   }
 }
 

@@ -147,7 +147,7 @@ TEST(ComputeSquareWeights, StaysBetweenMinus6And14AndLeavesIndex0) {
     }
     BoardFixture fixture;
     fixture.Draw(picture);
-    for (int16_t board_number = 1; board_number <= 5; ++board_number) {
+    for (int16_t board_number = 1; board_number <= kLayoutCount; ++board_number) {
       const SquareWeights weights = WeightsOf(fixture.board(), board_number);
       EXPECT_EQ(weights[0], 99);
       for (int index = 1; index <= kCells; ++index) {

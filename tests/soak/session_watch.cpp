@@ -6,6 +6,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "board/layouts.h"
 #include "device/font.h"
 #include "device/host.h"
 
@@ -176,7 +177,8 @@ std::string CheckSavedGame(const std::string& bytes) {
     }
   }
   const std::string_view last = std::string_view(bytes).substr(kColumns * kLine);
-  if (last[0] != ' ' || last[1] < '1' || last[1] > '5' || last.substr(2) != " \r\n") {
+  if (last[0] != ' ' || last[1] < '1' || last[1] > '0' + kLayoutCount ||
+      last.substr(2) != " \r\n") {
     return "the layout line of the saved game is \"" + std::string(last) + "\"";
   }
   return {};
