@@ -15,36 +15,16 @@ namespace kelvara {
 
 namespace {
 
-struct MenuLine {
-  int row;
-  int column;
-  const char* text;
-};
-
-constexpr MenuLine kMenuLines[] = {
-    {6, 32, " KEY OPTION MENU "},
-    {9, 15, "<N>EW GAME  (start over)       <S>OUND TOGGLE"},
-    {11, 15, "<B>OSS KEY (for office)       <L>OAD GAME FROM DISK"},
-    {13, 15, "SA<V>E GAME TO DISK           <T>AKE BACK MOVE"},
-    {15, 15, "                   <Q>UIT GAME"},
-    {18, 26, " ANY KEY TO RETURN TO GAME"},
-};
-
-void DrawMenu(Game& game) {
-  const Board& board = game.board;
-  Screen& screen = game.machine.screen;
-  screen.FillBox(board.ColumnX[2], board.RowY[2], board.ColumnX[23], board.RowY[14], 3);
-  screen.FillBox(board.ColumnX[3], board.RowY[3], board.ColumnX[22], board.RowY[13], 0);
-  for (const MenuLine& line : kMenuLines) game.PrintAt(line.row, line.column, line.text);
-}
-
-}  // namespace
-
-namespace {
-
 // A command that stays in the turn (T, O, B, S) returns nothing; one that leaves it (N, V, L,
 // Q) returns the state that follows.
 using CommandFunction = std::optional<State> (*)(Game& game);
+
+// Where the option menu names a key: its words from this text row and column on.
+struct MenuWords {
+  int row = 0;
+  int column = 0;
+  const char* words = nullptr;
+};
 
 // A key matches when its scan code and one of its two characters do. The flags say what the
 // player's turn does around a command that stays in the turn.
@@ -53,28 +33,81 @@ struct CommandEntry {
   char upper = 0;
   char lower = 0;
   CommandFunction run = nullptr;
+  MenuWords menu{};
   bool needs_take_back_allowed = false;  // ignored until the player has moved
   bool flushes_keyboard = false;         // keys typed during the command are dropped
   bool resets_cursor = false;            // the board under the keyboard cursor was redrawn
 };
 
-// In the order the player's turn tests them: T, O, B, N, V, L, Q, S.
+// In the order the player's turn tests them: T, O, B, N, V, L, Q, S. O is named on the
+// screen's top line by game start, not in its own menu.
 constexpr CommandEntry kCommands[] = {
     {.scan = 20,
      .upper = 'T',
      .lower = 't',
      .run = &TakeBack,
+     .menu = {13, 45, "<T>AKE BACK MOVE"},
      .needs_take_back_allowed = true,
      .flushes_keyboard = true,
      .resets_cursor = true},
     {.scan = 24, .upper = 'O', .lower = 'o', .run = &OptionMenu, .flushes_keyboard = true},
-    {.scan = 48, .upper = 'B', .lower = 'b', .run = &BossScreen, .flushes_keyboard = true},
-    {.scan = 49, .upper = 'N', .lower = 'n', .run = &StartOver},
-    {.scan = 47, .upper = 'V', .lower = 'v', .run = &SaveGame},
-    {.scan = 38, .upper = 'L', .lower = 'l', .run = &LoadGame},
-    {.scan = 16, .upper = 'Q', .lower = 'q', .run = &QuitCommand},
-    {.scan = 31, .upper = 'S', .lower = 's', .run = &SoundToggle},
+    {.scan = 48,
+     .upper = 'B',
+     .lower = 'b',
+     .run = &BossScreen,
+     .menu = {11, 15, "<B>OSS KEY (for office)"},
+     .flushes_keyboard = true},
+    {.scan = 49,
+     .upper = 'N',
+     .lower = 'n',
+     .run = &StartOver,
+     .menu = {9, 15, "<N>EW GAME  (start over)"}},
+    {.scan = 47,
+     .upper = 'V',
+     .lower = 'v',
+     .run = &SaveGame,
+     .menu = {13, 15, "SA<V>E GAME TO DISK"}},
+    {.scan = 38,
+     .upper = 'L',
+     .lower = 'l',
+     .run = &LoadGame,
+     .menu = {11, 45, "<L>OAD GAME FROM DISK"}},
+    {.scan = 16, .upper = 'Q', .lower = 'q', .run = &QuitCommand, .menu = {15, 34, "<Q>UIT GAME"}},
+    {.scan = 31,
+     .upper = 'S',
+     .lower = 's',
+     .run = &SoundToggle,
+     .menu = {9, 46, "<S>OUND TOGGLE"}},
 };
+
+// The menu's lines of keys start at this column, each printed whole, spaces between.
+constexpr int kMenuLeftColumn = 15;
+
+// The text row of the menu from kMenuLeftColumn on: every key's words on it at their columns.
+std::string MenuLine(int row) {
+  std::string line;
+  for (const CommandEntry& entry : kCommands) {
+    if (entry.menu.row != row) continue;
+    const std::size_t at = static_cast<std::size_t>(entry.menu.column - kMenuLeftColumn);
+    const std::string_view words = entry.menu.words;
+    if (line.size() < at + words.size()) line.resize(at + words.size(), ' ');
+    line.replace(at, words.size(), words);
+  }
+  return line;
+}
+
+void DrawMenu(Game& game) {
+  const Board& board = game.board;
+  Screen& screen = game.machine.screen;
+  screen.FillBox(board.ColumnX[2], board.RowY[2], board.ColumnX[23], board.RowY[14], 3);
+  screen.FillBox(board.ColumnX[3], board.RowY[3], board.ColumnX[22], board.RowY[13], 0);
+  game.PrintAt(6, 32, " KEY OPTION MENU ");
+  for (int row = 7; row < 18; ++row) {
+    const std::string line = MenuLine(row);
+    if (!line.empty()) game.PrintAt(row, kMenuLeftColumn, line);
+  }
+  game.PrintAt(18, 26, " ANY KEY TO RETURN TO GAME");
+}
 
 bool Matches(const CommandEntry& entry, const KeyEvent& event) {
   return event.scan == entry.scan &&
@@ -82,6 +115,12 @@ bool Matches(const CommandEntry& entry, const KeyEvent& event) {
 }
 
 }  // namespace
+
+std::string CommandLetters() {
+  std::string letters;
+  for (const CommandEntry& entry : kCommands) letters += entry.upper;
+  return letters;
+}
 
 std::optional<State> RunCommand(Game& game, const KeyEvent& event) {
   for (const CommandEntry& entry : kCommands) {

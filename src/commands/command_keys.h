@@ -1,17 +1,22 @@
-// The eight command letters of the player's turn, the option menu, the new-game and quit
-// questions, and the new-game path shared with the end of a game.
+// The command letters of the player's turn (one table, kCommands, in command_keys.cpp: the
+// keys, what each runs and its words on the option menu), the option menu, the new-game and
+// quit questions, and the new-game path shared with the end of a game.
 #pragma once
 
 #include <optional>
+#include <string>
 
 #include "game/game.h"
 
 namespace kelvara {
 
-// The player's turn hands every key that is not a placement here. T, O, B, N, V, L, Q and S
-// (by scan code and either case) run their command: a value is the state that follows a
-// command leaving the turn (N, V, L, Q); nothing means the turn goes on. Other keys do nothing.
+// The player's turn hands every key that is not a placement here. A command key (by scan code
+// and either case) runs its command: a value is the state that follows a command leaving the
+// turn (N, V, L, Q); nothing means the turn goes on. Other keys do nothing.
 [[nodiscard]] std::optional<State> RunCommand(Game& game, const KeyEvent& event);
+
+// The command keys' capital letters, in the order the player's turn tests them: "TOBNVLQS".
+[[nodiscard]] std::string CommandLetters();
 
 // O: the list of commands over a saved page, until any key; the page restored exactly.
 std::optional<State> OptionMenu(Game& game);

@@ -3,11 +3,16 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "rules/cursor_and_flips.h"
 #include "support/command_fixture.h"
+#include "support/flow_run.h"
+#include "support/screen_text.h"
 
 namespace kelvara {
 namespace {
@@ -82,6 +87,53 @@ TEST(OptionMenuTest, ListsTheCommandsWithQuitUnderTheMiddle) {
   const int quit = f.host.IndexOf("print 15 15 ");
   ASSERT_GE(quit, 0);
   EXPECT_EQ(f.host.Output()[quit].find("<Q>UIT GAME"), std::string("print 15 15 \"").size() + 19);
+}
+
+// The letters shown as "<X>" on a text of the screen.
+std::set<char> BracketedLetters(const std::string& text) {
+  std::set<char> letters;
+  for (std::size_t at = 0; at + 2 < text.size(); ++at) {
+    if (text[at] == '<' && text[at + 2] == '>') letters.insert(text[at + 1]);
+  }
+  return letters;
+}
+
+std::set<char> CommandLetterSet() {
+  const std::string letters = CommandLetters();
+  return {letters.begin(), letters.end()};
+}
+
+// In a real game, the screen while the option menu is open names every command key as <X> and
+// no other: the menu the keys of its lines, the top line the O of <O>PTIONS.
+TEST(OptionMenuTest, TheScreenNamesEveryCommandKeyWhileTheMenuIsOpen) {
+  std::string menu_screen;
+  test::FlowSettings settings;
+  settings.mouse = false;
+  settings.at_input_wait = [&](Game& game) {
+    const Screen& screen = game.machine.screen;
+    if (!menu_screen.empty() || test::ReadText(screen, 6, 32, 17) != " KEY OPTION MENU ") return;
+    for (int row = 1; row <= kTextRows; ++row) {
+      menu_screen += test::ReadText(screen, row, 1, kTextColumns) + "\n";
+    }
+  };
+  // Tails, so that the player moves first, and the menu opened on the first turn.
+  test::RunFlow("key t\nkey o\nkey x\nkey q\nkey y\nkey x\n", settings);
+  ASSERT_FALSE(menu_screen.empty()) << "the option menu never opened";
+  EXPECT_EQ(BracketedLetters(menu_screen), CommandLetterSet()) << menu_screen;
+}
+
+// The README's table of the keys during a turn names every command key, and no other.
+TEST(CommandKeysTest, TheReadmesTableOfKeysNamesEveryCommandKey) {
+  std::ifstream in(KELVARA_SOURCE_DIR "/README.md");
+  std::set<char> named;
+  bool in_section = false;
+  for (std::string line; std::getline(in, line);) {
+    if (line.starts_with("#")) in_section = line == "### Keys during your turn";
+    if (in_section && line.starts_with("| **") && line.compare(5, 4, "** |") == 0) {
+      named.insert(line[4]);
+    }
+  }
+  EXPECT_EQ(named, CommandLetterSet());
 }
 
 TEST(OptionMenuTest, KeysTypedBeforeItOpensDoNotCloseIt) {

@@ -4,15 +4,16 @@
 #include <cstdlib>
 #include <sstream>
 #include <string_view>
-#include <unordered_map>
 
 #include "board/layouts.h"
-#include "device/font.h"
 #include "device/host.h"
+#include "support/screen_text.h"
 
 namespace kelvara::soak {
 
 namespace {
+
+using test::ReadText;
 
 constexpr int kColumns = 23;
 constexpr int kRows = 14;
@@ -23,39 +24,6 @@ constexpr std::ptrdiff_t kStackAllowance = 64 * 1024;
 // The probe pixel of a cell, as a player would measure it on the screen.
 constexpr int ProbeX(int column) { return 30 + 25 * (column - 1) + 1; }
 constexpr int ProbeY(int row) { return 25 + 11 * (row - 1) + 1; }
-
-uint64_t Pack(const Glyph& glyph) {
-  uint64_t bits = 0;
-  for (uint8_t row : glyph) bits = (bits << 8) | row;
-  return bits;
-}
-
-// Text on the graphics screen read back as a player reads it: by the shapes of its letters.
-char ReadTextCell(const Screen& screen, int row, int column) {
-  static const std::unordered_map<uint64_t, char> kShapes = [] {
-    std::unordered_map<uint64_t, char> shapes;
-    for (int character = 126; character >= 32; --character) {
-      shapes[Pack(GlyphFor(static_cast<uint8_t>(character)))] = static_cast<char>(character);
-    }
-    return shapes;
-  }();
-  Glyph glyph{};
-  const int left = (column - 1) * 8;
-  const int top = (row - 1) * 8;
-  for (int y = 0; y < 8; ++y) {
-    for (int x = 0; x < 8; ++x) {
-      if (screen.ReadPixel(left + x, top + y) != 0) glyph[y] |= static_cast<uint8_t>(0x80 >> x);
-    }
-  }
-  const auto shape = kShapes.find(Pack(glyph));
-  return shape == kShapes.end() ? '?' : shape->second;
-}
-
-std::string ReadText(const Screen& screen, int row, int column, int length) {
-  std::string text;
-  for (int at = 0; at < length; ++at) text.push_back(ReadTextCell(screen, row, column + at));
-  return text;
-}
 
 // The cells a panel that the game puts over the board on purpose hides while it waits.
 struct Covered {
