@@ -2,7 +2,8 @@
 # section ("## VERSION - YYYY-MM-DD"), newest first, each of its "- " items a "  * " item of the
 # entry, laid out as data/changelog.in has it. "## Unreleased" is left out until it is released.
 # Sets KELVARA_RELEASE_DATE (YYYY-MM-DD) and KELVARA_RELEASE_DATE_RFC2822 from the newest
-# release, which must be the project's version.
+# release, which is the project's version (the top CMakeLists.txt takes it from there), and
+# KELVARA_METAINFO_RELEASES, the metainfo's <release> elements, newest first.
 
 # The date as Debian's changelog writes it: "Thu, 24 Dec 2026 12:00:00 +0000".
 function(kelvara_rfc2822_date date out)
@@ -57,6 +58,7 @@ function(kelvara_debian_changelog markdown template output)
   string(REPLACE "]" "<kelvara-close>" content "${content}")
   string(REPLACE "\n" ";" lines "${content}")
   set(text "")
+  set(releases "")
   set(newest "")
   set(version "")
   set(changes "")
@@ -87,6 +89,7 @@ function(kelvara_debian_changelog markdown template output)
         set(version "${CMAKE_MATCH_1}")
         set(date "${CMAKE_MATCH_2}")
         kelvara_rfc2822_date("${date}" date_rfc2822)
+        string(APPEND releases "    <release version=\"${version}\" date=\"${date}\"/>\n")
         if(newest STREQUAL "")
           set(newest "${version}")
           set(KELVARA_RELEASE_DATE "${date}" PARENT_SCOPE)
@@ -108,6 +111,8 @@ function(kelvara_debian_changelog markdown template output)
       endif()
     endif()
   endforeach()
+  string(REGEX REPLACE "^    |\n$" "" releases "${releases}")
+  set(KELVARA_METAINFO_RELEASES "${releases}" PARENT_SCOPE)
   if(NOT newest STREQUAL PROJECT_VERSION)
     message(FATAL_ERROR "${markdown}: the newest release is \"${newest}\", but the project's "
                         "version is ${PROJECT_VERSION}")

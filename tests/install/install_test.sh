@@ -22,8 +22,6 @@ games/kelvara
 share/applications/$id.desktop
 share/bash-completion/completions/kelvara
 share/doc/kelvara/README.md
-share/doc/kelvara/changelog.gz
-share/doc/kelvara/copyright
 share/icons/hicolor/128x128/apps/$id.png
 share/icons/hicolor/16x16/apps/$id.png
 share/icons/hicolor/24x24/apps/$id.png
@@ -32,15 +30,19 @@ share/icons/hicolor/32x32/apps/$id.png
 share/icons/hicolor/48x48/apps/$id.png
 share/icons/hicolor/64x64/apps/$id.png
 share/icons/hicolor/scalable/apps/$id.svg
-share/lintian/overrides/kelvara
 share/man/man6/kelvara.6.gz
 share/metainfo/$id.metainfo.xml
 EOF
 }
 
+# The install tree; with "debian", the Debian package's own files too (the component debian).
 install_tree() {
   DESTDIR="$work/root" cmake --install "$build" --prefix /usr >"$work/install.log" ||
     { cat "$work/install.log" >&2; fail "cmake --install failed"; }
+  if [[ ${1:-} == debian ]]; then
+    DESTDIR="$work/root" cmake --install "$build" --prefix /usr --component debian \
+      >>"$work/install.log" || { cat "$work/install.log" >&2; fail "cmake --install failed"; }
+  fi
 }
 
 files_under() {
@@ -104,7 +106,7 @@ case $what in
     ;;
 
   desktop)
-    install_tree
+    install_tree debian
     share=$work/root/usr/share
     desktop-file-validate "$share/applications/$id.desktop" || fail "desktop-file-validate"
     appstreamcli validate --no-net "$share/metainfo/$id.metainfo.xml" || fail "appstreamcli validate"
@@ -299,7 +301,7 @@ CASES
       tags=$(grep -v -E ': hardening-no-(bindnow|fortify-functions|relro|pie)' <<<"$tags" || true)
     fi
     [[ -z $tags ]] || fail "lintian -I --pedantic reports: $tags"
-    install_tree
+    install_tree debian
     diff -u <(files_under "$work/root") \
       <(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { sub(/^\.\//, "", $6); print $6 }' | LC_ALL=C sort) ||
       fail "the package's files differ from the install tree"

@@ -2,6 +2,7 @@
 # The manual page says what the program does: the options --help lists, with the same values,
 # the exit statuses the program ends with, and the files a save makes.
 # Usage: manual_test.sh options|status|files BINARY MANUAL_PAGE
+#        manual_test.sh changelog MADE_CHANGELOG DEBIAN_CHANGELOG
 set -euo pipefail
 
 what=$1 binary=$2 page=$3
@@ -107,6 +108,13 @@ CASES
       grep -qF "$words" <<<"$(sed -E 's/\.[A-Z]+ //g; s/"//g; s/ +//g' <<<"$text")${text}" ||
         fail "FILES does not say \"$words\""
     done
+    ;;
+
+  changelog)
+    # (Here $binary is the changelog the build made, and $page debian/changelog.)
+    diff -u "$page" "$binary" ||
+      fail "debian/changelog is not the one made from CHANGELOG.md; after a change there," \
+        "copy $binary to debian/changelog"
     ;;
 
   *)
