@@ -96,7 +96,7 @@ build_deps() {
 
 [[ -f $deps/done ]] || build_deps
 
-version=$(sed -n 's/^project(kelvara VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+version=$(awk '/^## [0-9]/ { print $2; exit }' CHANGELOG.md)  # the newest release: the version
 # CMakePresets.json's windows build: build/windows/build.
 build=$out/build
 cmake --preset windows -DKELVARA_TESTS=$tests >"$out/configure.log" ||
