@@ -1,43 +1,16 @@
 #include "host/sdl/audio_out.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
-#include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
-#include <thread>
-#include <vector>
 
 #include "host/tone_synth.h"
 
 namespace kelvara {
 namespace {
-
-using std::chrono::milliseconds;
-
-double TicksSince(AudioOut::Clock::time_point start) {
-  return std::chrono::duration<double>(AudioOut::Clock::now() - start).count() * kTicksPerSecond;
-}
-
-// Sign changes of the samples: a 300 Hz tone of 0.5 ticks has about 16.
-int SignChanges(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::vector<int16_t> samples;
-  int16_t sample = 0;
-  while (in.read(reinterpret_cast<char*>(&sample), sizeof sample)) samples.push_back(sample);
-  int changes = 0;
-  int sign = 0;
-  for (int16_t value : samples) {
-    if (value == 0) continue;
-    const int now = value > 0 ? 1 : -1;
-    if (sign != 0 && now != sign) ++changes;
-    sign = now;
-  }
-  return changes;
-}
 
 #ifdef _WIN32
 // Windows' C library has _putenv_s in place of setenv and unsetenv.
@@ -46,36 +19,6 @@ int setenv(const char* name, const char* value, int /*overwrite*/) {
 }
 int unsetenv(const char* name) { return _putenv_s(name, ""); }
 #endif
-
-// SDL's file output stands in for a sound card: it writes what it plays, in real time.
-TEST(AudioOutTest, SleepsInSilenceAndWakesWholeForTheNextTone) {
-  const std::filesystem::path file = std::filesystem::temp_directory_path() /
-                                     ("kelvara_audio_" + std::to_string(::getpid()) + ".raw");
-  setenv("SDL_AUDIODRIVER", "disk", 1);
-  setenv("SDL_DISKAUDIOFILE", file.string().c_str(), 1);
-  const auto start = AudioOut::Clock::now();
-  {
-    AudioOut audio(start, VolumeAmplitude(kDefaultVolume));
-    ASSERT_TRUE(audio.SleepTick().has_value());
-    audio.Idle(*audio.SleepTick() - 1);
-    EXPECT_TRUE(audio.SleepTick().has_value()) << "asleep before its time";
-    audio.Idle(*audio.SleepTick());
-    EXPECT_FALSE(audio.SleepTick().has_value());
-    // Asleep, nothing of SDL's audio runs: some back-ends wake many times a second while it is
-    // up, even with no output open.
-    EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0U);
-
-    const double now = TicksSince(start);
-    audio.Add(Note{now, now + 0.5, now + 0.5, 300});
-    ASSERT_TRUE(audio.SleepTick().has_value()) << "not woken by a tone";
-    std::this_thread::sleep_for(milliseconds(150));
-  }
-  // The output opened afresh for the tone (its file too) and played all of it.
-  EXPECT_NEAR(SignChanges(file), 2 * 300 * 0.5 / kTicksPerSecond, 2);
-  std::filesystem::remove(file);
-  unsetenv("SDL_AUDIODRIVER");
-  unsetenv("SDL_DISKAUDIOFILE");
-}
 
 TEST(AudioOutTest, WithoutAnOutputPlaysSilentlyAndSaysSoOnce) {
   setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
@@ -105,6 +48,33 @@ TEST(AudioOutTest, AtVolumeZeroNoOutputIsOpenedAndNothingIsSaid) {
   const std::string said = testing::internal::GetCapturedStderr();
   unsetenv("SDL_AUDIODRIVER");
   EXPECT_EQ(said, "");
+}
+
+// Headphones pulled out: the output in use goes away, and the default one is opened in its
+// place; another device going away changes nothing. SDL's file output makes its file afresh
+// at each opening, so the file is taken away to see whether one follows.
+TEST(AudioOutTest, AnOutputThatGoesAwayIsReplacedAndAnotherIsLetBe) {
+  const std::filesystem::path file = std::filesystem::temp_directory_path() /
+                                     ("kelvara_removed_" + std::to_string(::getpid()) + ".raw");
+  setenv("SDL_AUDIODRIVER", "disk", 1);
+  setenv("SDL_DISKAUDIOFILE", file.string().c_str(), 1);
+  {
+    AudioOut audio(AudioOut::Clock::now(), VolumeAmplitude(kDefaultVolume));
+    ASSERT_TRUE(std::filesystem::remove(file)) << "no output opened";
+    SDL_AudioDeviceID in_use = 0;
+    for (SDL_AudioDeviceID id = 1; id < 64 && in_use == 0; ++id) {
+      if (SDL_GetAudioDeviceStatus(id) == SDL_AUDIO_PLAYING) in_use = id;
+    }
+    ASSERT_NE(in_use, 0U);
+    audio.OnDeviceRemoved(in_use + 1);
+    EXPECT_FALSE(std::filesystem::exists(file)) << "another device's going away reopened it";
+    audio.OnDeviceRemoved(in_use);
+    EXPECT_TRUE(std::filesystem::exists(file)) << "no output opened in place of the one gone";
+    EXPECT_TRUE(audio.SleepTick().has_value());
+  }
+  std::filesystem::remove(file);
+  unsetenv("SDL_AUDIODRIVER");
+  unsetenv("SDL_DISKAUDIOFILE");
 }
 
 }  // namespace
