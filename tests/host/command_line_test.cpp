@@ -2,12 +2,14 @@
 // writes.
 #include <gtest/gtest.h>
 #include <spawn.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -235,7 +237,7 @@ TEST_F(CommandLineTest, EveryOutputGoesIntoAnyKindOfTarget) {
       {"/dev/stdout as a pipe, read late", game + "OUT /dev/stdout | " + late_reader},
       {"a pipe on another descriptor", game + "OUT /dev/fd/3 3>&1 >/dev/null | " + late_reader},
       {"a named pipe whose reader comes late",
-       "mkfifo fifo && { sleep 0.2; timeout 20 cat fifo >got; } & " + game + "OUT fifo; wait"},
+       "mkfifo fifo && { { sleep 0.2; timeout 20 cat fifo >got; } & " + game + "OUT fifo; wait; }"},
       {"a device", game + "OUT /dev/null && : >got"},
   };
   for (const char* option : {"--dump", "--screenshot", "--trace"}) {
@@ -384,9 +386,18 @@ TEST_F(CommandLineTest, AScriptFromAPipeWrittenAByteAtATimeIsReadWhole) {
   close(pipe_ends[0]);
   // A reader that stopped early must fail the test, not end it by SIGPIPE.
   const auto previous = std::signal(SIGPIPE, SIG_IGN);
+  // Each byte is written once the reader has taken the one before, so each read gets one.
+  const auto taken = [&] {
+    int waiting = 0;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (ioctl(pipe_ends[1], FIONREAD, &waiting) == 0 && waiting > 0 &&
+           std::chrono::steady_clock::now() < until) {
+      usleep(200);
+    }
+    return waiting == 0;
+  };
   for (const char byte : script) {
-    if (write(pipe_ends[1], &byte, 1) != 1) break;
-    usleep(2000);  // long enough for the reader to take each byte on its own
+    if (!taken() || write(pipe_ends[1], &byte, 1) != 1) break;
   }
   close(pipe_ends[1]);
   std::signal(SIGPIPE, previous);
