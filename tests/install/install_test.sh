@@ -35,12 +35,20 @@ share/metainfo/$id.metainfo.xml
 EOF
 }
 
+# An install, a removal and cpack each keep their lists in the build folder (CMake's
+# install_manifest.txt, the lists of install_manifests.cmake, cpack's _CPack_Packages and the
+# package), so the tests that run them side by side take turns with the build folder; the rest
+# of each test runs beside the others.
+in_turn() {
+  (flock 9 && "$@") 9>"$build/install-test.lock"
+}
+
 # The install tree; with "debian", the Debian package's own files too (the component debian).
 install_tree() {
-  DESTDIR="$work/root" cmake --install "$build" --prefix /usr >"$work/install.log" ||
+  DESTDIR="$work/root" in_turn cmake --install "$build" --prefix /usr >"$work/install.log" ||
     { cat "$work/install.log" >&2; fail "cmake --install failed"; }
   if [[ ${1:-} == debian ]]; then
-    DESTDIR="$work/root" cmake --install "$build" --prefix /usr --component debian \
+    DESTDIR="$work/root" in_turn cmake --install "$build" --prefix /usr --component debian \
       >>"$work/install.log" || { cat "$work/install.log" >&2; fail "cmake --install failed"; }
   fi
 }
@@ -66,7 +74,7 @@ case $what in
     [[ -x $work/root/usr/games/kelvara ]] || fail "the binary is not executable"
     runs_to_coin_prompt "$work/root/usr/games/kelvara"
     # Another prefix, given at configure time or at install time, moves the whole tree.
-    DESTDIR="$work/other" cmake --install "$build" --prefix /opt/kelvara >/dev/null
+    DESTDIR="$work/other" in_turn cmake --install "$build" --prefix /opt/kelvara >/dev/null
     [[ -x $work/other/opt/kelvara/games/kelvara && -n $(ls "$work/other/opt/kelvara/share/metainfo") ]] ||
       fail "--prefix /opt/kelvara was not honoured"
     ;;
@@ -81,9 +89,9 @@ case $what in
     # program's menu entry.
     mkdir -p "$machine/games" "$machine/share/applications"
     touch "$machine/share/applications/other.desktop"
-    DESTDIR=$work/machine cmake --install "$build" --strip >/dev/null
-    DESTDIR=$work/stage cmake --install "$build" --strip --prefix /usr >/dev/null
-    DESTDIR=$work/machine cmake -P "$build/uninstall.cmake" >"$work/removal.log" 2>&1 ||
+    DESTDIR=$work/machine in_turn cmake --install "$build" --strip >/dev/null
+    DESTDIR=$work/stage in_turn cmake --install "$build" --strip --prefix /usr >/dev/null
+    DESTDIR=$work/machine in_turn cmake -P "$build/uninstall.cmake" >"$work/removal.log" 2>&1 ||
       { cat "$work/removal.log" >&2; fail "the removal failed"; }
     diff -u <(expected_files | sed "s|^|$machine/|" | LC_ALL=C sort) \
       <(sed -n 's/^-- Removing: \(.*[^/]\)$/\1/p' "$work/removal.log" | LC_ALL=C sort) ||
@@ -95,13 +103,13 @@ case $what in
     diff -u <(expected_files | LC_ALL=C sort) <(files_under "$work/stage/usr") ||
       fail "the removal took files of the packager's tree"
     # Nothing is left to remove there, and it says so; the packager's tree goes the same way.
-    if DESTDIR=$work/machine cmake -P "$build/uninstall.cmake" >"$work/again.log" 2>&1; then
+    if DESTDIR=$work/machine in_turn cmake -P "$build/uninstall.cmake" >"$work/again.log" 2>&1; then
       fail "a second removal succeeded"
     fi
     tr -s ' \n' ' ' <"$work/again.log" |
       grep -q "was not installed under $machine from this build" ||
       fail "a second removal says: $(cat "$work/again.log")"
-    DESTDIR=$work/stage cmake -DPREFIX=/usr -P "$build/uninstall.cmake" >/dev/null
+    DESTDIR=$work/stage in_turn cmake -DPREFIX=/usr -P "$build/uninstall.cmake" >/dev/null
     [[ -z $(find "$work/stage" -type f -o -type l) ]] || fail "-DPREFIX=/usr left files"
     ;;
 
@@ -256,17 +264,17 @@ CASES
     done
     Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
     xvfb=$!
-    for _ in $(seq 100); do [[ -s $work/display ]] && break; sleep 0.1; done
+    for _ in $(seq 600); do [[ -s $work/display ]] && break; sleep 0.1; done
     export DISPLAY=:$(cat "$work/display")
     SDL_AUDIODRIVER=dummy "$build/src/kelvara" &
     game=$!
     trap 'kill $game; wait $game; kill $xvfb; wait; rm -rf "$work"' EXIT
-    window=$(timeout 30 xdotool search --sync --name '^Kelvara$' | head -1)
+    window=$(timeout 120 xdotool search --sync --name '^Kelvara$' | head -1)
     [[ -n $window ]] || fail "no window named Kelvara"
     # The icon comes a moment after the window. (xprop's output is taken whole: grep -q
     # would stop reading it half-way.)
     has_icon() { [[ $(xprop -id "$window" _NET_WM_ICON) == *"Icon (64 x 64)"* ]]; }
-    for _ in $(seq 100); do
+    for _ in $(seq 600); do
       has_icon && break
       sleep 0.1
     done
@@ -278,11 +286,17 @@ CASES
   deb)
     # Made as the README says, from the checkout: the package and cpack's work folder go into
     # the build folder, and cpack has nothing to warn about.
-    (cd "$source" && cpack -G DEB --config "$build/CPackConfig.cmake" >"$work/cpack.log" 2>&1) ||
+    # The package is looked at in a copy of its own, so the next test's cpack can make it anew.
+    made=$build/kelvara_${version}_$(dpkg --print-architecture).deb
+    deb=$work/$(basename "$made")
+    make_package() {
+      (cd "$source" && cpack -G DEB --config "$build/CPackConfig.cmake") || return 1
+      if [[ -f $made ]]; then cp "$made" "$deb"; fi
+    }
+    in_turn make_package >"$work/cpack.log" 2>&1 ||
       { cat "$work/cpack.log" >&2; fail "cpack -G DEB failed"; }
     ! grep -i -B3 -A3 warning "$work/cpack.log" || fail "cpack warns"
-    deb=$build/kelvara_${version}_$(dpkg --print-architecture).deb
-    [[ -f $deb ]] || fail "no $(basename "$deb") in $build"
+    [[ -f $deb ]] || fail "no $(basename "$made") in $build"
     [[ ! -e $source/_CPack_Packages && -z $(find "$source" -maxdepth 1 -name '*.deb') ]] ||
       fail "cpack left files in the checkout"
     [[ $(dpkg-deb -f "$deb" Section) == games ]] || fail "the section is not games"
