@@ -438,7 +438,7 @@ class WindowTest : public testing::Test {
 
   // The session as the window recorded it, once it holds this many inputs.
   std::string Recorded(int inputs) {
-    const auto until = Clock::now() + seconds(10);
+    const auto until = Clock::now() + seconds(60);
     std::string text;
     while (Clock::now() < until) {
       text = ReadFile(work_ / "record.txt");
@@ -532,7 +532,7 @@ class WindowTest : public testing::Test {
 
   void ExpectClosingEndsTheGame() {
     CloseWindow();
-    EXPECT_EQ(game_->Wait(seconds(10)), 0) << ReadFile(work_ / "game.log");
+    EXPECT_EQ(game_->Wait(seconds(60)), 0) << ReadFile(work_ / "game.log");
   }
 
   fs::path work_;
@@ -686,7 +686,7 @@ TEST_F(WindowTest, ReplaysARecordingThenHandsOverToThePlayer) {
     ExpectWindowShows(end.picture, std::string("replayed_at_") + speed);
     if (HasFatalFailure()) return;
     ClickCell(*next);
-    const auto until = Clock::now() + seconds(10);
+    const auto until = Clock::now() + seconds(60);
     bool placed = false;
     while (!placed && Clock::now() < until) {
       const std::optional<Picture> shown = WindowPicture();

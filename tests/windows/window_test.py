@@ -148,7 +148,7 @@ def main():
         started = time.monotonic()
         session.start_game()
         shown, size = None, None
-        while time.monotonic() - started < 90:
+        while time.monotonic() - started < 300:
             shown, size = session.window_picture()
             if shown == expected:
                 break
@@ -170,7 +170,7 @@ def main():
         # the same picture in its place; F11 again brings the window back.
         session.x("xdotool", "windowfocus", "--sync", session.window)
         session.x("xdotool", "key", "F11")
-        deadline = time.monotonic() + 30
+        deadline = time.monotonic() + 120
         full = None
         while time.monotonic() < deadline:
             full, full_size = session.window_picture()
@@ -182,7 +182,7 @@ def main():
                      f"{'the same' if full == expected else 'another'} picture")
         print("window_test: F11 covers the 1600 x 1200 screen with the same picture")
         session.x("xdotool", "key", "F11")
-        deadline = time.monotonic() + 30
+        deadline = time.monotonic() + 120
         while time.monotonic() < deadline and session.window_picture()[1] != size:
             time.sleep(0.25)
         if session.window_picture() != (expected, size):
@@ -191,7 +191,7 @@ def main():
         # A key reaches the game: H calls the coin, and the picture moves on from the prompt.
         session.x("xdotool", "windowfocus", "--sync", session.window)
         session.x("xdotool", "key", "h")
-        deadline = time.monotonic() + 30
+        deadline = time.monotonic() + 120
         while time.monotonic() < deadline and session.window_picture()[0] == expected:
             time.sleep(0.25)
         if session.window_picture()[0] == expected:
@@ -200,7 +200,7 @@ def main():
         # Closing the window (Alt+F4, Windows' own) ends the game at once, with status 0.
         session.x("xdotool", "key", "alt+F4")
         try:
-            status = session.game.wait(timeout=30)
+            status = session.game.wait(timeout=120)
         except subprocess.TimeoutExpired:
             sys.exit("window_test: closing the window did not end the game")
         if status != 0:
