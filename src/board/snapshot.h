@@ -4,11 +4,41 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <string>
 
 #include "board/geometry.h"
 
 namespace kelvara {
+
+// A cell's letter and the tile that draws it back.
+struct CellLetter {
+  CellState state;
+  char letter;
+  Tile tile;
+};
+inline constexpr CellLetter kCellLetters[] = {
+    {CellState::kWhite, 'W', Tile::kWhitePiece},
+    {CellState::kRed, 'R', Tile::kRedPiece},
+    {CellState::kEmpty, 'B', Tile::kEmptyTile},
+    {CellState::kBlocked, 'L', Tile::kBlockedTile},
+};
+inline constexpr char kOtherLetter = 'N';
+
+// The letter of a cell state; kOtherLetter for kOther.
+[[nodiscard]] constexpr char LetterOf(CellState state) {
+  for (const CellLetter& cell : kCellLetters) {
+    if (cell.state == state) return cell.letter;
+  }
+  return kOtherLetter;
+}
+// The tile a letter draws, matched exactly, case included; nothing for any other character.
+[[nodiscard]] constexpr std::optional<Tile> TileOfLetter(char letter) {
+  for (const CellLetter& cell : kCellLetters) {
+    if (cell.letter == letter) return cell.tile;
+  }
+  return std::nullopt;
+}
 
 // Slots 0..30; slots 1..23 are the columns, the others stay empty.
 struct BoardSnapshot {

@@ -6,26 +6,18 @@
 #include <vector>
 
 #include "board/geometry.h"
+#include "board/snapshot.h"
 
 namespace kelvara::test {
 
 namespace {
 
+// A picture writes an Empty cell '.' and a Blocked one '#', the snapshot's other letters as
+// they are.
 std::optional<Tile> TileOf(char letter) {
-  switch (letter) {
-    case 'W':
-      return Tile::kWhitePiece;
-    case 'R':
-      return Tile::kRedPiece;
-    case 'B':
-    case '.':
-      return Tile::kEmptyTile;
-    case 'L':
-    case '#':
-      return Tile::kBlockedTile;
-    default:
-      return std::nullopt;
-  }
+  if (letter == '.') letter = LetterOf(CellState::kEmpty);
+  if (letter == '#') letter = LetterOf(CellState::kBlocked);
+  return TileOfLetter(letter);
 }
 
 // The picture's rows without spaces, blank lines dropped.
@@ -81,18 +73,15 @@ std::string BoardFixture::Picture() const { return PictureOf(game.board); }
 
 char PictureLetter(CellState state) {
   switch (state) {
-    case CellState::kWhite:
-      return 'W';
-    case CellState::kRed:
-      return 'R';
     case CellState::kEmpty:
       return '.';
     case CellState::kBlocked:
       return '#';
     case CellState::kOther:
-      break;
+      return '?';
+    default:
+      return LetterOf(state);
   }
-  return '?';
 }
 
 void DrawPicture(Board& board, std::string_view picture) {
