@@ -88,7 +88,7 @@ std::string MenuLine(int row) {
   std::string line;
   for (const CommandEntry& entry : kCommands) {
     if (entry.menu.row != row) continue;
-    const std::size_t at = static_cast<std::size_t>(entry.menu.column - kMenuLeftColumn);
+    const auto at = static_cast<std::size_t>(entry.menu.column - kMenuLeftColumn);
     const std::string_view words = entry.menu.words;
     if (line.size() < at + words.size()) line.resize(at + words.size(), ' ');
     line.replace(at, words.size(), words);

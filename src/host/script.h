@@ -69,7 +69,7 @@ class ScriptError : public std::runtime_error {
  public:
   ScriptError(int line, const std::string& message)
       : std::runtime_error("script line " + std::to_string(line) + ": " + message), line_(line) {}
-  [[nodiscard]] int line() const { return line_; }
+  [[nodiscard]] int Line() const { return line_; }
 
  private:
   int line_;

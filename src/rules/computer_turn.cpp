@@ -84,22 +84,22 @@ ComputerEvaluation EvaluateComputerMoves(const Board& board, const SquareWeights
     }
   }
   for (const CaptureEntry& entry : evaluation.capture_table) {
-    if (entry.count > evaluation.MaxCaptures) evaluation.MaxCaptures = entry.count;
+    if (entry.count > evaluation.max_captures) evaluation.max_captures = entry.count;
   }
   // A cell one capture short of the best competes on equal terms: position may be worth more.
-  const int16_t best = evaluation.MaxCaptures;
+  const int16_t best = evaluation.max_captures;
   for (const CaptureEntry& entry : evaluation.capture_table) {
     if (entry.count > 0 && (entry.count == best || entry.count == best - 1)) {
       evaluation.candidate_list.push_back(
           {entry.column, entry.row, weights[CellIndex(entry.column, entry.row)]});
     }
   }
-  evaluation.BestWeight = kNoWeight;
+  evaluation.best_weight = kNoWeight;
   for (const CandidateEntry& candidate : evaluation.candidate_list) {
-    if (candidate.weight >= evaluation.BestWeight) evaluation.BestWeight = candidate.weight;
+    if (candidate.weight >= evaluation.best_weight) evaluation.best_weight = candidate.weight;
   }
   for (const CandidateEntry& candidate : evaluation.candidate_list) {
-    if (candidate.weight == evaluation.BestWeight) evaluation.best_list.push_back(candidate);
+    if (candidate.weight == evaluation.best_weight) evaluation.best_list.push_back(candidate);
   }
   return evaluation;
 }
@@ -107,7 +107,7 @@ ComputerEvaluation EvaluateComputerMoves(const Board& board, const SquareWeights
 State ComputerTurn(Game& game) {
   game.machine.clock.WaitSeconds(1);
   const ComputerEvaluation evaluation = EvaluateComputerMoves(game.board, game.square_weights);
-  if (evaluation.MaxCaptures == 0) {
+  if (evaluation.max_captures == 0) {
     game.key_cursor.Reset();
     return State::kComputerPass;
   }

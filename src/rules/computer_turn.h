@@ -27,13 +27,13 @@ inline constexpr int16_t kNoWeight = -30;
 // The computer's reasoning for one turn, before the random pick.
 struct ComputerEvaluation {
   std::vector<CaptureEntry> capture_table;  // by CellIndex - 1, all 322 cells
-  int16_t MaxCaptures = 0;
+  int16_t max_captures = 0;
   std::vector<CandidateEntry> candidate_list;
-  int16_t BestWeight = kNoWeight;
+  int16_t best_weight = kNoWeight;
   std::vector<CandidateEntry> best_list;
 };
 
-// Reads the board and the weights; draws nothing. best_list is empty when MaxCaptures is 0.
+// Reads the board and the weights; draws nothing. best_list is empty when max_captures is 0.
 [[nodiscard]] ComputerEvaluation EvaluateComputerMoves(const Board& board,
                                                        const SquareWeights& weights);
 

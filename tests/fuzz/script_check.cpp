@@ -41,7 +41,7 @@ void ReadOn(ScriptReader& reader, Reading& reading) {
   try {
     while (std::optional<ScriptLine> line = reader.Next()) reading.lines.push_back(*line);
   } catch (const ScriptError& error) {
-    reading.error_line = error.line();
+    reading.error_line = error.Line();
     reading.error = Reason(error);
   }
 }
@@ -52,7 +52,7 @@ Reading Whole(std::string_view bytes) {
     ScriptReader reader{std::string(bytes)};
     ReadOn(reader, reading);
   } catch (const ScriptError& error) {
-    reading.error_line = error.line();
+    reading.error_line = error.Line();
     reading.error = Reason(error);
   }
   return reading;
@@ -78,7 +78,7 @@ std::optional<Reading> FromFile(std::string_view bytes) {
     ScriptReader reader = ScriptReader::Open("/proc/self/fd/" + std::to_string(file));
     ReadOn(reader, reading);
   } catch (const ScriptError& error) {
-    reading.error_line = error.line();
+    reading.error_line = error.Line();
     reading.error = Reason(error);
   } catch (const ScriptReadError&) {
     close(file);

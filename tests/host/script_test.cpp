@@ -132,7 +132,7 @@ TEST(ScriptTest, MalformedLinesNameTheirLineNumber) {
       (void)ParseScript("# first\n\nkey a\n" + c.line + "\nkey b\n");
       ADD_FAILURE() << "no error for \"" << c.line << "\"";
     } catch (const ScriptError& error) {
-      EXPECT_EQ(error.line(), 4) << c.line;
+      EXPECT_EQ(error.Line(), 4) << c.line;
       const std::string what = error.what();
       EXPECT_EQ(what.rfind("script line 4: ", 0), 0u) << what;
       EXPECT_NE(what.find(c.message), std::string::npos) << c.line << " gave: " << what;

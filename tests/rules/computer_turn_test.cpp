@@ -67,7 +67,7 @@ TEST(ComputerChoice, CornerCapturingOneFewerBeatsTheBestCount) {
   const ComputerEvaluation evaluation = EvaluateComputerMoves(fixture.board(), weights);
 
   ExpectCaptureTable(evaluation, {{{1, 1}, 3}, {{10, 7}, 4}, {{23, 14}, 2}});
-  EXPECT_EQ(evaluation.MaxCaptures, 4);
+  EXPECT_EQ(evaluation.max_captures, 4);
   // Two short of the best, the other corner is no candidate, although it weighs as much.
   ASSERT_EQ(evaluation.candidate_list.size(), 2u);
   EXPECT_EQ(evaluation.candidate_list[0].column, 1);
@@ -76,7 +76,7 @@ TEST(ComputerChoice, CornerCapturingOneFewerBeatsTheBestCount) {
   EXPECT_EQ(evaluation.candidate_list[1].column, 10);
   EXPECT_EQ(evaluation.candidate_list[1].row, 7);
   EXPECT_EQ(evaluation.candidate_list[1].weight, 0);
-  EXPECT_EQ(evaluation.BestWeight, 10);
+  EXPECT_EQ(evaluation.best_weight, 10);
   EXPECT_EQ(Cells(evaluation.best_list), (std::vector<CellKey>{{1, 1}}));
 }
 
@@ -112,12 +112,12 @@ TEST(ComputerChoice, WithBestCountOneNothingThatCapturesNothingIsACandidate) {
   const ComputerEvaluation evaluation = EvaluateComputerMoves(fixture.board(), weights);
 
   ExpectCaptureTable(evaluation, {{{5, 7}, 1}, {{8, 2}, 1}});
-  EXPECT_EQ(evaluation.MaxCaptures, 1);
+  EXPECT_EQ(evaluation.max_captures, 1);
   // In CellIndex order: column 5 before column 8.
   EXPECT_EQ(Cells(evaluation.candidate_list), (std::vector<CellKey>{{5, 7}, {8, 2}}));
   EXPECT_EQ(evaluation.candidate_list[0].weight, 3);
   EXPECT_EQ(evaluation.candidate_list[1].weight, -6);
-  EXPECT_EQ(evaluation.BestWeight, 3);
+  EXPECT_EQ(evaluation.best_weight, 3);
   EXPECT_EQ(Cells(evaluation.best_list), (std::vector<CellKey>{{5, 7}}));
 }
 
@@ -149,10 +149,10 @@ TEST(ComputerChoice, OneShortCompetesEquallyAndEveryBestWeightIsKept) {
   const ComputerEvaluation evaluation = EvaluateComputerMoves(fixture.board(), weights);
 
   ExpectCaptureTable(evaluation, {{{4, 5}, 2}, {{10, 5}, 2}, {{16, 5}, 2}, {{20, 9}, 1}});
-  EXPECT_EQ(evaluation.MaxCaptures, 2);
+  EXPECT_EQ(evaluation.max_captures, 2);
   EXPECT_EQ(Cells(evaluation.candidate_list),
             (std::vector<CellKey>{{4, 5}, {10, 5}, {16, 5}, {20, 9}}));
-  EXPECT_EQ(evaluation.BestWeight, 4);
+  EXPECT_EQ(evaluation.best_weight, 4);
   EXPECT_EQ(Cells(evaluation.best_list), (std::vector<CellKey>{{4, 5}, {16, 5}, {20, 9}}));
 }
 
@@ -178,7 +178,7 @@ TEST(ComputerChoice, NoCapturingCellMeansNoCandidates) {
   SquareWeights weights{};
   const ComputerEvaluation evaluation = EvaluateComputerMoves(fixture.board(), weights);
   ExpectCaptureTable(evaluation, {});
-  EXPECT_EQ(evaluation.MaxCaptures, 0);
+  EXPECT_EQ(evaluation.max_captures, 0);
   EXPECT_TRUE(evaluation.candidate_list.empty());
   EXPECT_TRUE(evaluation.best_list.empty());
 }
