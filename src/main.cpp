@@ -2,6 +2,7 @@
 // exit status.
 #include <getopt.h>
 #ifndef _WIN32
+#include <fcntl.h>
 #include <pwd.h>
 #include <unistd.h>
 #endif
@@ -31,6 +32,7 @@
 #include "game/game.h"
 #include "host/headless/headless_host.h"
 #include "host/output_file.h"
+#include "host/program_signals.h"
 #include "host/script_feed.h"
 #include "host/standard_streams.h"
 #include "host/tone_synth.h"
@@ -400,6 +402,8 @@ int Play(Host& host, const CommandLine& line, OutputFile* running_output) {
     }
   };
   if (running_output != nullptr) write([running_output] { running_output->Close(); });
+  // A game ended by a signal has no end to show.
+  if (EndSignal() != 0) return status;
   if (!line.dump.empty()) write([&] { WriteDump(machine, line.dump); });
   if (!line.screenshot.empty()) write([&] { WriteScreenshot(machine, line.screenshot); });
   return status;
@@ -443,9 +447,17 @@ Recording LoadRecording(const std::string& name) {
   if (name != "-") named.open(name, std::ios::binary);
   std::istream& file = name == "-" ? std::cin : named;
   if (!file) throw UsageError("cannot read " + shown + ": " + std::strerror(errno));
+  // A folder opens as a stream on some systems and only its read fails.
+  std::error_code not_known;
+  if (name != "-" && std::filesystem::is_directory(PathFromUtf8(name), not_known)) {
+    throw UsageError("cannot read " + shown + ": " + std::strerror(EISDIR));
+  }
   std::string text(kMaxRecordingBytes + 1, '\0');
+  errno = 0;
   file.read(text.data(), static_cast<std::streamsize>(text.size()));
-  if (file.bad()) throw UsageError("cannot read " + shown);
+  if (file.bad()) {
+    throw UsageError("cannot read " + shown + ": " + std::strerror(errno != 0 ? errno : EIO));
+  }
   text.resize(static_cast<std::size_t>(file.gcount()));
   try {
     return ReadRecording(text);
@@ -486,8 +498,9 @@ int RunWindow(const CommandLine& line) {
 }
 
 // The help or the version on the standard output; as with other tools, a write that fails
-// (a full disk, /dev/full) is an error.
-int PrintOut(std::string_view text) {
+// (a full disk, /dev/full, a standard output the caller closed) is an error.
+int PrintOut(std::string_view text, bool output_closed) {
+  if (output_closed) throw OutputError("-", EBADF);
   errno = 0;
   if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0) {
     throw OutputError("-", errno != 0 ? errno : EIO);
@@ -496,11 +509,18 @@ int PrintOut(std::string_view text) {
 }
 
 int Main(int argc, char** argv) {
+#ifndef _WIN32
+  // Known before the closed descriptor is given /dev/null.
+  const bool output_closed = fcntl(STDOUT_FILENO, F_GETFD) == -1 && errno == EBADF;
+#else
+  const bool output_closed = false;
+#endif
   KeepStandardStreamsSafe();
+  TakeProgramSignals();
   try {
     const CommandLine line = ParseCommandLine(argc, argv);
-    if (line.help) return PrintOut(kHelp);
-    if (line.version) return PrintOut("kelvara " KELVARA_VERSION "\n");
+    if (line.help) return PrintOut(kHelp, output_closed);
+    if (line.version) return PrintOut("kelvara " KELVARA_VERSION "\n", output_closed);
     return line.headless ? RunHeadless(line) : RunWindow(line);
   } catch (const UsageError& error) {
     std::cerr << "kelvara: " << error.what() << '\n';

@@ -19,7 +19,8 @@ namespace {
 
 constexpr std::size_t kBlockBytes = 64 * 1024;
 
-// The descriptor a name stands for: /dev/stdout, /dev/stderr, /dev/fd/N or /proc/self/fd/N.
+// The descriptor a name stands for: /dev/stdout, /dev/stderr, /dev/fd/N or /proc/self/fd/N;
+// -1 for a number no open descriptor can have.
 // Written into as it is, so that the bytes follow what the program wrote there before (a
 // trace to -), as with a shell's redirection, where opening the name again would start the
 // file afresh or replace it.
@@ -32,9 +33,10 @@ std::optional<int> DescriptorNamed(std::string_view path) {
     int descriptor = -1;
     const auto [end, error] =
         std::from_chars(digits.data(), digits.data() + digits.size(), descriptor);
-    if (error == std::errc() && end == digits.data() + digits.size() && descriptor >= 0) {
-      return descriptor;
-    }
+    if (end != digits.data() + digits.size() || digits.empty()) continue;
+    if (error == std::errc() && descriptor >= 0) return descriptor;
+    // A number below 0, or too large for any descriptor, names one that is not open.
+    if (error == std::errc() || error == std::errc::result_out_of_range) return -1;
   }
   return std::nullopt;
 }

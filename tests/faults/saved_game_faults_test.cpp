@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -402,6 +403,75 @@ TEST_F(SavedGameFaults, AFailedSaveInPlacePutsTheEarlierGameBack) {
     ExpectRefusedSaveKeepsEarlierGame(run);
     EXPECT_EQ(FileBytes(SavedGame()), earlier);
     EXPECT_EQ(Beside(), "");
+  }
+}
+#endif
+
+#ifndef _WIN32  // the file size limit, fork(2) and exec(2)
+// What the game as a player starts it prints and returns.
+struct ProgramRun {
+  std::string trace;
+  int wait_status = -1;
+};
+
+// Runs the game's program headless on the script, keeping its saved game in `folder`, under a
+// file size limit of `limit` bytes set the way `ulimit -f` and `prlimit --fsize` set it, with
+// SIGXFSZ as a shell leaves it (its default: the end of the program). Its trace comes through
+// a pipe, which no file size limit touches.
+ProgramRun RunUnderFileSizeLimit(const fs::path& script, const fs::path& folder, rlim_t limit) {
+  std::array<int, 2> pipe_ends{};
+  if (pipe2(pipe_ends.data(), O_CLOEXEC) != 0) return {};
+  const pid_t child = fork();
+  if (child == 0) {
+    dup2(pipe_ends[1], STDOUT_FILENO);
+    std::signal(SIGXFSZ, SIG_DFL);
+    const rlimit size{limit, limit};
+    if (setrlimit(RLIMIT_FSIZE, &size) != 0) _exit(126);
+    execl(KELVARA_BINARY, KELVARA_BINARY, "--headless", "--script", script.c_str(), "--save-dir",
+          folder.c_str(), "--trace", "-", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(pipe_ends[1]);
+  ProgramRun run;
+  std::array<char, 4096> block{};
+  for (ssize_t got = 0; (got = read(pipe_ends[0], block.data(), block.size())) != 0;) {
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) break;
+    run.trace.append(block.data(), static_cast<std::size_t>(got));
+  }
+  close(pipe_ends[0]);
+  if (child > 0) waitpid(child, &run.wait_status, 0);
+  return run;
+}
+
+// A save past the file size limit fails as one onto a full disk does, whether it goes through a
+// new file (a writable folder) or into the saved game itself (a read-only one): the program goes
+// on, says so, and the earlier game is there byte for byte.
+TEST_F(SavedGameFaults, ASaveOverTheFileSizeLimitKeepsTheEarlierGame) {
+  const std::string move = FirstMove();
+  const test::TempFolder scripts;
+  const fs::path script = scripts.path() / "save.script";
+  std::ofstream(script) << kToss << move << "key v\nkey y\nkey s\n";
+  for (const bool read_only_folder : {true, false}) {
+    for (const rlim_t limit : {rlim_t{0}, rlim_t{200}}) {
+      SCOPED_TRACE((read_only_folder ? "a read-only folder, " : "a writable folder, ") +
+                   std::string("a limit of ") + std::to_string(limit) + " bytes");
+      const std::string earlier = SaveEarlierGame();
+      std::optional<UnwritableDirectory> read_only;
+      if (read_only_folder) {
+        read_only.emplace(Directory());
+        if (read_only->How().empty()) GTEST_SKIP() << "no way to make a directory read-only here";
+      }
+      const ProgramRun run = RunUnderFileSizeLimit(script, Directory(), limit);
+      read_only.reset();
+      ASSERT_TRUE(WIFEXITED(run.wait_status)) << "ended by signal " << WTERMSIG(run.wait_status);
+      EXPECT_EQ(WEXITSTATUS(run.wait_status), 0);
+      EXPECT_NE(run.trace.find("print 2 46 \"CANNOT SAVE GAME TO DISK\""), std::string::npos);
+      EXPECT_EQ(run.trace.find("GAME SAVED..."), std::string::npos);
+      EXPECT_NE(run.trace.find("print 2 40 \"SOUND IS OFF\""), std::string::npos);
+      EXPECT_EQ(FileBytes(SavedGame()), earlier);
+      EXPECT_EQ(Beside(), "");
+    }
   }
 }
 #endif

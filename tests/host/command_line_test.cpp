@@ -16,6 +16,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/headless/png.h"
@@ -79,6 +80,7 @@ TEST_F(CommandLineTest, BadOptionsAreOneLineErrorsWithStatusTwo) {
       // Files written at the end are checked before the run.
       {"--headless --screenshot no/such/dir/end.png", "cannot write no/such/dir/end.png"},
       {"--headless --dump .", "cannot write .: Is a directory"},
+      {"--headless --dump /dev/fd/99999999999", "cannot write /dev/fd/99999999999: Bad file"},
       {"--headless --record no/such/dir/input.txt", "cannot write no/such/dir/input.txt"},
       {"--speed 4", "--speed goes with --replay"},
       {"--replay r.txt --speed 17", "--speed needs a whole number from 1 to 16 or max"},
@@ -100,6 +102,7 @@ TEST_F(CommandLineTest, BadOptionsAreOneLineErrorsWithStatusTwo) {
 #ifdef KELVARA_HAVE_SDL
   // Without the window host, --record gets no further than "built without the window host".
   all.push_back({"--record no/such/dir/input.txt", "cannot write no/such/dir/input.txt"});
+  all.push_back({"--replay .", "cannot read .: Is a directory"});
 #endif
   for (const Case& c : all) {
     const Result result = Run(c.arguments);
@@ -294,15 +297,18 @@ TEST_F(CommandLineTest, HelpListsEveryOptionOfBothHostsAndVersionTheVersion) {
   const Result version = Run("--version");
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.out, "kelvara 1.0.0\n");
-  // Either into a full disk is an error, as with other tools.
+  // Either into a full disk or a closed standard output is an error, as with other tools.
   for (const char* option : {"--help", "--version"}) {
-    const std::string command = "cd '" + dir_.path().string() + "' && " + KELVARA_BINARY + " " +
-                                option + " >/dev/full 2>stderr";
-    const int raw = std::system(command.c_str());
-    EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 1) << option;
-    EXPECT_EQ(Slurp(Path("stderr")),
-              "kelvara: cannot write standard output: No space left on device\n")
-        << option;
+    for (const auto& [redirection, reason] :
+         {std::pair{">/dev/full", "No space left on device"}, {">&-", "Bad file descriptor"}}) {
+      const std::string command = "cd '" + dir_.path().string() + "' && " + KELVARA_BINARY + " " +
+                                  option + " " + redirection + " 2>stderr";
+      const int raw = std::system(command.c_str());
+      EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 1) << option << redirection;
+      EXPECT_EQ(Slurp(Path("stderr")),
+                std::string("kelvara: cannot write standard output: ") + reason + "\n")
+          << option << redirection;
+    }
   }
 }
 

@@ -268,7 +268,8 @@ CASES
     export DISPLAY=:$(cat "$work/display")
     SDL_AUDIODRIVER=dummy "$build/src/kelvara" &
     game=$!
-    trap 'kill $game; wait $game; kill $xvfb; wait; rm -rf "$work"' EXIT
+    # The game ends on SIGTERM with 143, as a shell shows a program ended by it.
+    trap 'kill $game; wait $game || true; kill $xvfb; wait; rm -rf "$work"' EXIT
     window=$(timeout 120 xdotool search --sync --name '^Kelvara$' | head -1)
     [[ -n $window ]] || fail "no window named Kelvara"
     # The icon comes a moment after the window. (xprop's output is taken whole: grep -q

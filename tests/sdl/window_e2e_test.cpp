@@ -15,6 +15,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -700,6 +701,39 @@ TEST_F(WindowTest, ReplaysARecordingThenHandsOverToThePlayer) {
     const std::string whole = ReadFile(continued);
     EXPECT_EQ(whole.substr(0, recorded.size()), recorded);
     EXPECT_NE(whole.find(" click ", recorded.size()), std::string::npos) << whole;
+  }
+}
+
+// A session's logout (SIGTERM) or Ctrl+C (SIGINT) ends the game at any moment, a long replay
+// played as fast as it goes among them, the way closing the window does: nothing is saved, and
+// the status says which signal it was, as a shell shows it.
+TEST_F(WindowTest, AnEndSignalEndsALongReplayAsFastAsItGoesSavingNothing) {
+  time_ = "10:20:30";
+  mouse_ = true;
+  const fs::path plain = work_ / "long.txt";
+  const fs::path recording = work_ / "long_recording.txt";
+  {
+    std::ofstream script(plain);
+    script << "key h\n";
+    // The sound key prints a line each time: a replay of minutes at the game's top speed.
+    for (int key = 0; key < 50'000; ++key) script << "key s\n";
+  }
+  const std::string record = std::string(KELVARA_BINARY) + " --headless --time " + time_ +
+                             " --script " + plain.string() + " --record " + recording.string() +
+                             " >/dev/null 2>&1";
+  ASSERT_EQ(std::system(record.c_str()), 0);
+  for (const int signal : {SIGTERM, SIGINT}) {
+    SCOPED_TRACE(strsignal(signal));
+    const fs::path saves = work_ / ("saves_" + std::to_string(signal));
+    fs::create_directory(saves);
+    Launch(time_, mouse_,
+           {KELVARA_BINARY, "--replay", recording.string(), "--speed", "max", "--save-dir",
+            saves.string()},
+           {"SDL_AUDIODRIVER=dummy"});
+    if (HasFatalFailure()) return;
+    ASSERT_EQ(kill(game_->Pid(), signal), 0);
+    EXPECT_EQ(game_->Wait(seconds(30)), 128 + signal) << ReadFile(work_ / "game.log");
+    EXPECT_TRUE(fs::is_empty(saves));
   }
 }
 

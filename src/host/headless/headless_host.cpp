@@ -12,6 +12,7 @@
 #include "host/headless/png.h"
 #include "host/output_file.h"
 #include "host/picture.h"
+#include "host/program_signals.h"
 
 namespace kelvara {
 namespace {
@@ -56,6 +57,7 @@ void HeadlessHost::SetTick(uint32_t tick) {
 }
 
 void HeadlessHost::WaitForTime(double tick_time) {
+  EndIfSignalled();
   if (tick_time >= ticks_ + 1.0) {
     WaitForTick();
   } else {
@@ -65,6 +67,7 @@ void HeadlessHost::WaitForTime(double tick_time) {
 }
 
 void HeadlessHost::WaitForTick() {
+  EndIfSignalled();
   SetTick(ticks_ + 1);
   ClockWaitEnds(true);
 }
@@ -91,6 +94,7 @@ void HeadlessHost::ClockWaitEnds(bool new_tick) {
 }
 
 void HeadlessHost::WaitForInput() {
+  EndIfSignalled();
   if (input_wait_hook_) {
     const std::size_t keys = machine_->keyboard.Size();
     const uint64_t mouse = machine_->mouse.Version();

@@ -12,6 +12,7 @@
 #include "device/machine.h"
 #include "host/picture.h"
 #include "host/present_schedule.h"
+#include "host/program_signals.h"
 #include "host/script_feed.h"
 #include "host/script_recorder.h"
 #include "host/sdl/audio_out.h"
@@ -61,9 +62,17 @@ class SdlHost final : public Host {
     }
     // Keys come as key presses only: an input method left running could swallow them.
     SDL_StopTextInput();
+    // An end signal wakes the event queue's wait as a click on the window's close box does.
+    SetEndSignalWaker([] {
+      SDL_Event quit{};
+      quit.type = SDL_QUIT;
+      SDL_PushEvent(&quit);
+    });
   }
 
-  ~SdlHost() override = default;
+  ~SdlHost() override { SetEndSignalWaker(nullptr); }
+  SdlHost(const SdlHost&) = delete;
+  SdlHost& operator=(const SdlHost&) = delete;
 
   // The tick count starts with the program, as in the headless host, however long the window
   // and the sound took to open.
@@ -166,6 +175,7 @@ class SdlHost final : public Host {
 // sees the same ticks in both and a recorded session replays exactly. Input that comes
 // meanwhile goes into the keyboard buffer and the mouse driver at once.
 void SdlHost::WaitForTick() {
+  EndIfSignalled();
   SleepUntil(TickCount() + 1.0);
   ClockWaitEnded();
 }
@@ -174,6 +184,7 @@ void SdlHost::WaitForTick() {
 // the tone has ended, as in the headless host, not at the next tick. It returns only then, so
 // that each wait on the clock ends once, as the recording counts them.
 void SdlHost::WaitForTime(double tick_time) {
+  EndIfSignalled();
   SleepUntil(std::min(tick_time, TickCount() + 1.0));
   ClockWaitEnded();
 }
@@ -200,6 +211,7 @@ void SdlHost::ClockWaitEnded() {
 }
 
 void SdlHost::WaitForInput() {
+  EndIfSignalled();
   if (feed_) {
     ReplayInput();
     return;
@@ -247,6 +259,7 @@ void SdlHost::Sleep(std::optional<Clock::time_point> deadline) {
 void SdlHost::Handle(const SDL_Event& event) {
   switch (event.type) {
     case SDL_QUIT:
+      EndIfSignalled();
       throw ProgramEnd{0};
     case SDL_WINDOWEVENT:
       window_.Invalidate();
