@@ -15,8 +15,8 @@ namespace kelvara {
 
 namespace {
 
-// A command that stays in the turn (T, O, B, S) returns nothing; one that leaves it (N, V, L,
-// Q) returns the state that follows.
+// A command that stays in the turn returns nothing; one that leaves it returns the state that
+// follows.
 using CommandFunction = std::optional<State> (*)(Game& game);
 
 // Where the option menu names a key: its words from this text row and column on.
@@ -39,8 +39,8 @@ struct CommandEntry {
   bool resets_cursor = false;            // the board under the keyboard cursor was redrawn
 };
 
-// In the order the player's turn tests them: T, O, B, N, V, L, Q, S. O is named on the
-// screen's top line by game start, not in its own menu.
+// In the order the player's turn tests them. O is named on the screen's top line by game
+// start, not in its own menu.
 constexpr CommandEntry kCommands[] = {
     {.scan = 20,
      .upper = 'T',

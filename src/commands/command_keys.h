@@ -12,10 +12,10 @@ namespace kelvara {
 
 // The player's turn hands every key that is not a placement here. A command key (by scan code
 // and either case) runs its command: a value is the state that follows a command leaving the
-// turn (N, V, L, Q); nothing means the turn goes on. Other keys do nothing.
+// turn; nothing means the turn goes on. Other keys do nothing.
 [[nodiscard]] std::optional<State> RunCommand(Game& game, const KeyEvent& event);
 
-// The command keys' capital letters, in the order the player's turn tests them: "TOBNVLQS".
+// The command keys' capital letters, in the order the player's turn tests them.
 [[nodiscard]] std::string CommandLetters();
 
 // O: the list of commands over a saved page, until any key; the page restored exactly.

@@ -77,7 +77,7 @@ struct Area {
 // the groups it draws in the order of their draws, its black areas in pixels, and whether its
 // bridges bring back whole empty cells through them.
 struct LayoutPicture {
-  const char* cells;
+  std::string cells;
   std::vector<Draw> draws;
   std::vector<Area> areas;
   bool bridges = false;
@@ -173,7 +173,16 @@ const LayoutPicture kPictures[] = {
      true},
 };
 
-const LayoutPicture& PictureOfLayout(int board_number) { return kPictures[board_number - 1]; }
+// A layout without a picture fails the test that asks for it, and is compared with an empty
+// board of no draws.
+const LayoutPicture& PictureOfLayout(int board_number) {
+  if (board_number >= 1 && static_cast<std::size_t>(board_number) <= std::size(kPictures)) {
+    return kPictures[board_number - 1];
+  }
+  ADD_FAILURE() << "layout " << board_number << " has no picture in kPictures";
+  static const LayoutPicture kNoPicture{EmptyPicture(), {}, {}};
+  return kNoPicture;
+}
 
 TEST(DrawLayout, EveryLayoutHasItsPicture) {
   EXPECT_EQ(std::size(kPictures), static_cast<std::size_t>(kLayoutCount));
