@@ -29,6 +29,15 @@ prefix=$deps/prefix
 mingw=x86_64-w64-mingw32
 toolchain=$PWD/cmake/mingw-w64-x86_64.cmake
 KELVARA_ROOT=$PWD source scripts/wine-session.sh
+# The zip is the same byte for byte from any folder at any time: its dates are the last
+# commit's (or SOURCE_DATE_EPOCH's), and no path of this folder goes into what is compiled,
+# the libraries included (the game's own build maps them in CMakeLists.txt).
+if [[ -z ${SOURCE_DATE_EPOCH:-} ]]; then
+  SOURCE_DATE_EPOCH=$(git log -1 --format=%ct 2>/dev/null) ||
+    SOURCE_DATE_EPOCH=$(date -d "$(awk '/^## [0-9]/ { print $4; exit }' CHANGELOG.md)" +%s)
+fi
+export SOURCE_DATE_EPOCH
+export CFLAGS="-O2 -ffile-prefix-map=$PWD/=" CXXFLAGS="-O2 -ffile-prefix-map=$PWD/="
 
 # Debian's source packages, fetched with apt-get under a source list, state and cache of our
 # own (the machine's apt configuration is neither read nor touched), checked against the
@@ -99,7 +108,8 @@ build_deps() {
 version=$(awk '/^## [0-9]/ { print $2; exit }' CHANGELOG.md)  # the newest release: the version
 # CMakePresets.json's windows build: build/windows/build.
 build=$out/build
-cmake --preset windows -DKELVARA_TESTS=$tests >"$out/configure.log" ||
+# (Without the tests the preset's test discovery setting goes unused, which is no news.)
+cmake --preset windows -DKELVARA_TESTS=$tests --no-warn-unused-cli >"$out/configure.log" ||
   { cat "$out/configure.log" >&2; exit 1; }
 cmake --build --preset windows -j "$jobs"
 
@@ -122,5 +132,8 @@ $mingw-strip -o "$stage/kelvara.exe" "$exe"
 sed 's/$/\r/' dist/windows/README.txt >"$stage/README.txt"
 [[ -f LICENSE ]] && sed 's/$/\r/' LICENSE >"$stage/LICENSE.txt"
 [[ -f CHANGELOG.md ]] && sed 's/$/\r/' CHANGELOG.md >"$stage/CHANGELOG.txt"
-(cd "$out" && zip -q -X -r "kelvara-$version-win64.zip" "kelvara-$version-win64")
+# Every file dated alike, in one order, with no extra field (-X): zip's dates are local time.
+find "$stage" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +
+(cd "$out" && find "kelvara-$version-win64" | LC_ALL=C sort |
+   TZ=UTC zip -q -X -@ "kelvara-$version-win64.zip")
 echo "build-windows: $out/kelvara-$version-win64.zip" >&2
