@@ -296,7 +296,7 @@ TEST_F(CommandLineTest, HelpListsEveryOptionOfBothHostsAndVersionTheVersion) {
   }
   const Result version = Run("--version");
   EXPECT_EQ(version.status, 0);
-  EXPECT_EQ(version.out, "kelvara 1.0.0\n");
+  EXPECT_EQ(version.out, "kelvara " KELVARA_VERSION "\n");  // CHANGELOG.md's newest release
   // Either into a full disk or a closed standard output is an error, as with other tools.
   for (const char* option : {"--help", "--version"}) {
     for (const auto& [redirection, reason] :
