@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "board/geometry.h"
+#include "board/layouts.h"
+#include "board/snapshot.h"
 #include "commands/saved_game.h"
 #include "device/machine.h"
 #include "game/game.h"
@@ -156,33 +158,26 @@ class LoadBench {
   bool drawn_ = false;
 };
 
+// Under one of the black areas a load of the layout draws, a cell shows blocked whatever its
+// letter.
 bool UnderBlackArea(int board_number, int column, int row) {
-  switch (board_number) {
-    case 1:
-      return column >= 11 && column <= 13 && (row <= 5 || row >= 10);
-    case 2:
-      return column >= 11 && column <= 13 && ((row >= 2 && row <= 6) || (row >= 8 && row <= 13));
-    case 3:
-      return (column <= 10 && row <= 5) || (column >= 14 && row >= 10);
-    case 4:
-      return column == 8 || column == 16;
-    default:
-      return false;
+  if (board_number < 1 || board_number > kLayoutCount) return false;
+  for (const BlackArea& area : kLayouts[board_number - 1].areas) {
+    if (column >= area.first_column && column <= area.last_column && row >= area.top_row &&
+        row <= area.bottom_row) {
+      return true;
+    }
   }
+  return false;
 }
 
+// A letter of the board's own draws its cell; any other leaves the empty cell the bench drew.
 CellState LoadedState(const std::string& line, int row) {
   if (static_cast<std::size_t>(row) > line.size()) return CellState::kEmpty;
-  switch (line[row - 1]) {
-    case 'W':
-      return CellState::kWhite;
-    case 'R':
-      return CellState::kRed;
-    case 'L':
-      return CellState::kBlocked;
-    default:
-      return CellState::kEmpty;
+  for (const CellLetter& cell : kCellLetters) {
+    if (cell.letter == line[row - 1]) return cell.state;
   }
+  return CellState::kEmpty;
 }
 
 std::string CheckLoadedBoard(const LoadBench& bench, const SavedGame& saved) {
