@@ -24,6 +24,7 @@ PresentDecision PresentSchedule::Decide(const PresentInputs& inputs) {
   if (last_present_ && inputs.now < *last_present_ + kPresentIntervalSeconds) {
     const double frame_end = *last_present_ + kPresentIntervalSeconds;
     decision.next = std::min(frame_end, decision.next.value_or(frame_end));
+    decision.waiting = true;
     return decision;
   }
   decision.present = true;

@@ -27,6 +27,8 @@ struct PresentDecision {
   // When to ask again at the latest: the end of the frame when a change waits for it, or the
   // blink's next change; none when nothing changes by itself.
   std::optional<double> next;
+  // A change waits for the frame's end: what is shown is not yet the screen.
+  bool waiting = false;
 };
 
 class PresentSchedule {

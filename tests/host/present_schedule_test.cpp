@@ -93,5 +93,20 @@ INSTANTIATE_TEST_SUITE_P(
              true}),
     [](const testing::TestParamInfo<Case>& info) { return info.param.name; });
 
+// A wait that begins at the moment of a present, after a change within it, still has a picture
+// to show: the host is told so, whatever the length of the wait.
+TEST(PresentScheduleWaitingTest, SaysWhileAChangeWaitsForTheFrame) {
+  PresentSchedule schedule;
+  EXPECT_FALSE(schedule.Decide(At(1, 1)).waiting);
+  EXPECT_TRUE(schedule.Decide(At(1, 2)).waiting);
+  EXPECT_TRUE(schedule.Decide(At(1 + kFrame / 2, 2)).waiting);
+  const PresentDecision shown = schedule.Decide(At(1 + kFrame, 2, 0, true));
+  EXPECT_TRUE(shown.present);
+  EXPECT_FALSE(shown.waiting);
+  const PresentDecision blink = schedule.Decide(At(1.1, 2, 0, true));
+  EXPECT_TRUE(blink.next.has_value());
+  EXPECT_FALSE(blink.waiting);
+}
+
 }  // namespace
 }  // namespace kelvara

@@ -24,7 +24,7 @@
 // clang-format off
 EM_JS(void, KelvaraSleep, (double milliseconds, int for_input), {
   Asyncify.handleSleep(function(wakeUp) {
-    Module.kelvara.sleep(milliseconds, for_input !== 0, wakeUp);
+    Module.kelvara.sleep(milliseconds, for_input !== 0, wakeUp, for_input === 2);
   });
 });
 EM_JS(double, KelvaraNow, (), { return performance.now(); });
@@ -60,6 +60,11 @@ namespace {
 constexpr double kMillisecondsPerTick = 1000.0 * kSecondsPerTick;
 // Until input: the page's script wakes the game when a key, a pointer move or a tap comes.
 constexpr double kUntilInput = -1;
+// What a sleep waits for: the clock, the player, or the player while a change of the screen
+// waits for its frame (the page's picture is not yet the screen).
+constexpr int kForClock = 0;
+constexpr int kForInput = 1;
+constexpr int kForInputPresenting = 2;
 // A replay as fast as it goes still lets the page run this often.
 constexpr double kReplayYieldMs = 20;
 
@@ -119,7 +124,8 @@ class WebHost final : public Host {
       return;
     }
     const std::optional<double> wake_ms = PresentIfChanged();
-    KelvaraSleep(wake_ms ? std::max(0.0, *wake_ms - KelvaraNow()) : kUntilInput, 1);
+    KelvaraSleep(wake_ms ? std::max(0.0, *wake_ms - KelvaraNow()) : kUntilInput,
+                 present_waiting_ ? kForInputPresenting : kForInput);
     PresentIfChanged();
     recorder_.InputWaitEnds(TickTime());
   }
@@ -218,7 +224,7 @@ class WebHost final : public Host {
         if (now >= last_yield_ms_ + kReplayYieldMs) {
           last_yield_ms_ = now;
           PresentIfChanged();
-          KelvaraSleep(0, 0);
+          KelvaraSleep(0, kForClock);
         }
         break;
       }
@@ -226,7 +232,7 @@ class WebHost final : public Host {
       if (const std::optional<double> present = PresentIfChanged()) {
         wake_ms = std::min(wake_ms, *present);
       }
-      KelvaraSleep(std::max(0.0, wake_ms - now), 0);
+      KelvaraSleep(std::max(0.0, wake_ms - now), kForClock);
     }
     PresentIfChanged();
   }
@@ -257,6 +263,7 @@ class WebHost final : public Host {
     inputs.pointer_version = machine_->mouse.Version();
     inputs.blinking = HasBlinkingText(*machine_);
     const PresentDecision decision = schedule_.Decide(inputs);
+    present_waiting_ = decision.waiting;
     if (decision.present) {
       PictureOptions options;
       options.blink_on = decision.blink_on;
@@ -284,6 +291,7 @@ class WebHost final : public Host {
   double start_ms_ = 0;
 
   PresentSchedule schedule_;
+  bool present_waiting_ = false;  // a change waits for its frame (PresentDecision::waiting)
   std::vector<uint32_t> picture_;
 };
 

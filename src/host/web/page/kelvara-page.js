@@ -120,17 +120,16 @@
   // the game has started.
   let speakerLevel = null;
   let wake = null;
-  // The game presents at most once a frame, 16 ms: a change that comes sooner waits for the
-  // frame's end, and a wait for the player that ends within a frame ends to present it.
-  const PRESENT_FRAME_MS = 16;
+  // The game presents at most once a frame: a change that comes sooner waits for the frame's
+  // end, and a wait for the player that begins meanwhile ends then to present it (presenting).
   let presentDue = false;
 
   // The game sleeps until the given number of milliseconds has passed (forever for a negative
   // number), or until input comes; forInput when it is waiting for the player.
-  function sleep(milliseconds, forInput, wakeUp) {
+  function sleep(milliseconds, forInput, wakeUp, presenting) {
     let timer = null;
     kelvara.waitingForInput = forInput;
-    presentDue = forInput && milliseconds >= 0 && milliseconds <= PRESENT_FRAME_MS;
+    presentDue = forInput && presenting;
     if (forInput) words.waiting();
     wake = function () {
       if (timer !== null) clearTimeout(timer);
