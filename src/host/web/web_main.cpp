@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "board/geometry.h"
 #include "board/snapshot.h"
@@ -155,6 +156,41 @@ extern "C" EMSCRIPTEN_KEEPALIVE int KelvaraCheckSavedGame(const char* bytes, int
 // tick's length (the timer's counts in a tick and in a second), the largest recording it
 // reads, and the sizes of the screen and of its text. The page asks before the game starts.
 // None of the texts needs escaping in JSON.
+namespace kelvara {
+namespace {
+
+// The board as a new game draws it, for those who read it off the screen (the page's tests
+// compare the page with the headless host's screen dump): its first cell's corner, a cell's
+// size, its probe pixels' attributes and the cursor's, and the length of a saved game.
+std::string BoardFacts() {
+  Screen screen;
+  screen.SetGraphicsMode();
+  Board board(screen);
+  ConstructBoard(board);
+  BoardSnapshot snapshot;
+  TakeSnapshot(board, snapshot);
+  std::string facts;
+  for (const auto& [name, value] :
+       {std::pair<std::string_view, int>{"columns", kColumns},
+        {"rows", kRows},
+        {"boardX", board.ColumnX[1]},
+        {"boardY", board.RowY[1]},
+        {"cellWidth", board.ColumnX[2] - board.ColumnX[1]},
+        {"cellHeight", board.RowY[2] - board.RowY[1]},
+        {"emptyColour", kEmptyColour},
+        {"redColour", kRedColour},
+        {"whiteColour", kWhiteColour},
+        {"blockedColour", kBlockedColour},
+        {"cursorColour", kCursorColour},
+        {"savedGameBytes", static_cast<int>(FormatSavedGame(snapshot, 1).size())}}) {
+    facts += '"' + std::string(name) + "\":" + std::to_string(value) + ',';
+  }
+  return facts;
+}
+
+}  // namespace
+}  // namespace kelvara
+
 extern "C" EMSCRIPTEN_KEEPALIVE const char* KelvaraPageFacts() {
   using namespace kelvara;
   static std::string facts;
@@ -171,7 +207,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* KelvaraPageFacts() {
           number("timerCountsPerSecond", kTimerCountsPerSecond) +
           number("maxRecordingBytes", kMaxRecordingBytes) + number("width", kScreenWidth) +
           number("height", kScreenHeight) + number("textRows", kTextRows) +
-          number("textColumns", kTextColumns);
+          number("textColumns", kTextColumns) + BoardFacts();
   facts.back() = '}';
   return facts.c_str();
 }
