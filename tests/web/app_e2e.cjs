@@ -12,26 +12,33 @@ const http = require('node:http');
 const net = require('node:net');
 const os = require('node:os');
 const path = require('node:path');
-const { after, before, describe, test } = require('node:test');
-const { serve, serveLikePlay, launch, launchProfile } = require('./page_driver.cjs');
+const { after, describe, test } = require('node:test');
+const { serve, serveLikePlay, launchProfile } = require('./page_driver.cjs');
 const session = require('./page_session.cjs');
 const {
   TIME,
-  MOVE,
+  MOVE_CELL,
+  SIDE_BY_SIDE,
   STAGE_STYLE,
   option,
-  Headless,
+  browserRun,
+  newContext,
+  virtualClock,
   stamped,
+  until,
   settle,
+  message,
+  facts,
+  cellPoint,
+  axeViolations,
   expectPicture,
   click,
   touchPlace,
 } = session;
 
-const pageDir = option('--page');
-const modules = option('--modules');
-const chromium = option('--chromium', '');
-const game = new Headless(option('--kelvara'));
+// Every tab on the virtual clock, side by side.
+const run = browserRun();
+const { game } = run;
 const work = fs.mkdtempSync(path.join(os.tmpdir(), 'kelvara-app-'));
 // Screenshots to look at: the focus ring and the phone's two layouts.
 const shots = option('--shots', work);
@@ -42,31 +49,16 @@ const PHONES = {
   'on its side': { width: 844, height: 390 },
 };
 
-let browser;
-let server;
-// One test at a time, as in the page's test (TOGETHER there): a tab starved of the processor
-// plays another game than the headless host.
-const TOGETHER = 1;
 const tests = [];
-function together(name, body) {
+function appTest(name, body) {
   tests.push([name, body]);
 }
 
-before(async () => {
-  server = await serve(pageDir, '/games/kelvara/');
-  browser = await launch(modules, chromium);
-});
-
-after(async () => {
-  if (browser) await browser.close();
-  if (server) server.close();
-  game.remove();
-  fs.rmSync(work, { recursive: true, force: true });
-});
+after(() => fs.rmSync(work, { recursive: true, force: true }));
 
 // On the desktop test's canvas, where each screen pixel's centre shows its colour unblended.
 async function openDesktop(url, options = {}) {
-  return session.open(browser, url, {
+  return session.open(run.browser, url, {
     viewport: { width: 1280, height: 1100 },
     acceptDownloads: true,
     stage: true,
@@ -75,13 +67,18 @@ async function openDesktop(url, options = {}) {
 }
 
 async function openPhone(url, size) {
-  return session.open(browser, url, {
+  return session.open(run.browser, url, {
     viewport: size,
     acceptDownloads: true,
     hasTouch: true,
     isMobile: true,
     deviceScaleFactor: 2,
   });
+}
+
+// The screen point of the cell the player takes after calling heads.
+async function movePoint(page) {
+  return cellPoint(await facts(page), MOVE_CELL);
 }
 
 async function keys(page, list) {
@@ -92,12 +89,17 @@ async function keys(page, list) {
 }
 
 async function workerActive(page) {
-  await page.waitForFunction(async () => {
-    const registration = await navigator.serviceWorker.getRegistration();
-    return Boolean(
-      registration && registration.active && registration.active.state === 'activated',
-    );
-  });
+  await until(
+    page,
+    async () => {
+      const registration = await navigator.serviceWorker.getRegistration();
+      return Boolean(
+        registration && registration.active && registration.active.state === 'activated',
+      );
+    },
+    null,
+    'the service worker is active',
+  );
 }
 
 async function downloadSaved(page) {
@@ -105,18 +107,13 @@ async function downloadSaved(page) {
   return fs.readFileSync(await download.path());
 }
 
-async function axeViolations(page) {
-  await page.addScriptTag({ path: path.join(modules, 'axe-core', 'axe.min.js') });
-  const found = await page.evaluate(async () => (await window.axe.run(document)).violations);
-  return found.map((violation) => `${violation.id}: ${violation.nodes.map((n) => n.target)}`);
-}
-
-together('the browser finds the page installable, its manifest relative to the page', async () => {
+appTest('the browser finds the page installable, its manifest relative to the page', async () => {
   const profile = fs.mkdtempSync(path.join(work, 'profile-'));
-  const context = await launchProfile(modules, chromium, profile);
+  const context = await launchProfile(run.modules, run.chromium, profile);
   try {
+    await virtualClock(context);
     const page = await context.newPage();
-    await page.goto(server.url + '?time=' + TIME);
+    await page.goto(run.server.url + '?time=' + TIME);
     await settle(page);
     await workerActive(page);
     const cdp = await context.newCDPSession(page);
@@ -124,8 +121,8 @@ together('the browser finds the page installable, its manifest relative to the p
     assert.deepEqual(installabilityErrors, []);
     const { url, data } = await cdp.send('Page.getAppManifest');
     const manifest = JSON.parse(data);
-    assert.equal(new URL(manifest.start_url, url).href, server.url);
-    assert.equal(new URL(manifest.scope, url).href, server.url);
+    assert.equal(new URL(manifest.start_url, url).href, run.server.url);
+    assert.equal(new URL(manifest.scope, url).href, run.server.url);
     const sizes = manifest.icons.map((icon) => `${icon.sizes} ${icon.purpose}`).sort();
     assert.deepEqual(sizes, ['192x192 any', '512x512 any', '512x512 maskable']);
   } finally {
@@ -133,16 +130,17 @@ together('the browser finds the page installable, its manifest relative to the p
   }
 });
 
-together('after one visit the page plays offline, saving and loading included', async () => {
-  const save = ['key h', `click ${MOVE.x} ${MOVE.y}`, 'key v', 'key y'];
-  const page = await openDesktop(server.url + '?time=' + TIME);
+appTest('after one visit the page plays offline, saving and loading included', async () => {
+  const page = await openDesktop(run.server.url + '?time=' + TIME);
+  const move = await movePoint(page);
+  const save = ['key h', `click ${move.x} ${move.y}`, 'key v', 'key y'];
   await workerActive(page);
   await page.context().setOffline(true);
   await page.reload();
   await page.addStyleTag({ content: STAGE_STYLE });
   await settle(page);
   await keys(page, ['h']);
-  await click(page, MOVE.x, MOVE.y);
+  await click(page, move.x, move.y);
   await settle(page);
   await keys(page, ['v', 'y']);
   const saved = game.run('offline-save', await stamped(page, save)).saved;
@@ -161,7 +159,7 @@ together('after one visit the page plays offline, saving and loading included', 
 // finished again as the build finishes it (a new worker, a new cache name).
 function markedBuild(name) {
   const dir = path.join(work, name);
-  fs.cpSync(pageDir, dir, { recursive: true });
+  fs.cpSync(run.pageDir, dir, { recursive: true });
   const append = (file, text) => fs.appendFileSync(path.join(dir, file), text);
   append('index.html', `<meta name="kelvara-test-build" content="${name}">\n`);
   append('kelvara-page.js', `window.kelvaraTestBuild = '${name}';\n`);
@@ -178,15 +176,16 @@ async function marks(page) {
   ]);
 }
 
-together('a new build takes over at the next load, whole, and keeps the saved game', async () => {
+appTest('a new build takes over at the next load, whole, and keeps the saved game', async () => {
   const old = markedBuild('old');
   const next = markedBuild('next');
   const host = await serve(old, '/kelvara/');
   try {
     const page = await openDesktop(host.url + '?time=' + TIME);
+    const move = await movePoint(page);
     await workerActive(page);
     await keys(page, ['h']);
-    await click(page, MOVE.x, MOVE.y);
+    await click(page, move.x, move.y);
     await settle(page);
     await keys(page, ['v', 'y']);
     const saved = await downloadSaved(page);
@@ -195,10 +194,12 @@ together('a new build takes over at the next load, whole, and keeps the saved ga
     await page.reload();
     await settle(page);
     assert.deepEqual(await marks(page), ['old', 'old', 'old']);
-    await page.waitForFunction(async () => {
-      const registration = await navigator.serviceWorker.getRegistration();
-      return Boolean(registration.waiting);
-    });
+    await until(
+      page,
+      async () => Boolean((await navigator.serviceWorker.getRegistration()).waiting),
+      null,
+      'the new build waits',
+    );
     await page.reload();
     await settle(page);
     assert.deepEqual(await marks(page), ['next', 'next', 'next']);
@@ -212,10 +213,10 @@ together('a new build takes over at the next load, whole, and keeps the saved ga
 });
 
 for (const [name, size] of Object.entries(PHONES)) {
-  together(
+  appTest(
     `on a phone ${name}: the picture fills the screen and every control takes a thumb`,
     async () => {
-      const page = await openPhone(server.url + '?time=' + TIME, size);
+      const page = await openPhone(run.server.url + '?time=' + TIME, size);
       const layout = await page.evaluate(() => {
         const canvas = document.getElementById('screen');
         const at = Module._KelvaraLayout(canvas.width, canvas.height) >> 2;
@@ -253,39 +254,40 @@ for (const [name, size] of Object.entries(PHONES)) {
       }
       assert.ok(layout.help.some((name) => name.includes('touch-help')));
       assert.ok(!layout.help.some((name) => name.includes('keys-help')));
-      assert.deepEqual(await axeViolations(page), []);
+      assert.deepEqual(await axeViolations(page, run.modules), []);
       await page.context().close();
     },
   );
 }
 
-together(
+appTest(
   'a finger aims, drags and places on the cell it aims at; lifted off, it places nothing',
   async () => {
     // On a touch screen, with the desktop test's canvas, where the picture can be compared
     // pixel for pixel.
-    const page = await openDesktop(server.url + '?time=' + TIME, { hasTouch: true });
+    const page = await openDesktop(run.server.url + '?time=' + TIME, { hasTouch: true });
+    const move = await movePoint(page);
     await page.tap('#letters button:text-is("H")');
     await settle(page);
     // Aimed at the cell, then slid off the picture: nothing is placed, so the cell is still free
     // for the placement after it.
-    await touchPlace(page, MOVE.x, MOVE.y, true);
+    await touchPlace(page, move.x, move.y, true);
     await settle(page);
-    await touchPlace(page, MOVE.x, MOVE.y);
+    await touchPlace(page, move.x, move.y);
     await settle(page);
     await expectPicture(
       page,
-      game.run('touch', await stamped(page, ['key h', `click ${MOVE.x} ${MOVE.y}`])).png,
+      game.run('touch', await stamped(page, ['key h', `click ${move.x} ${move.y}`])).png,
       'after the touch',
     );
     await page.context().close();
   },
 );
 
-together(
+appTest(
   'a key typed with any page control focused reaches the game; Enter presses the control',
   async () => {
-    const page = await openDesktop(server.url + '?time=' + TIME + '&nomouse');
+    const page = await openDesktop(run.server.url + '?time=' + TIME + '&nomouse');
     await keys(page, ['h']);
     // Every control a player can reach with Tab (the file input stands in its label).
     const focusControl = (i) =>
@@ -318,13 +320,12 @@ together(
     // Enter on a focused button is the button's: with no game saved, the download says so.
     await page.focus('#download');
     await page.keyboard.press('Enter');
-    await page.waitForFunction(() => document.getElementById('message').textContent !== '');
-    assert.equal(await page.textContent('#message'), 'NO GAME SAVED ON DISK');
+    assert.equal(await message(page), 'NO GAME SAVED ON DISK');
     await page.context().close();
   },
 );
 
-// The colours at the middle of each edge of the 1280 x 960 canvas, and at its centre, in a
+// The colours at the middle of each edge of the 1280 x 960 canvas, one pixel in, in a
 // screenshot of the page, which is kept in the shots folder.
 async function edges(page, name) {
   const file = path.join(shots, name);
@@ -339,12 +340,13 @@ async function edges(page, name) {
     const context = canvas.getContext('2d');
     context.drawImage(image, 0, 0);
     const at = (x, y) => [...context.getImageData(x, y, 1, 1).data.slice(0, 3)].join(',');
-    return [at(1, 480), at(640, 1), at(1278, 480), at(640, 958)];
+    const [middle, across, down] = [image.width / 2, image.width - 2, image.height - 2];
+    return [at(1, image.height / 2), at(middle, 1), at(across, image.height / 2), at(middle, down)];
   }, fs.readFileSync(file).toString('base64'));
 }
 
-together('the canvas shows a focus ring while it has the keys, and none without them', async () => {
-  const page = await openDesktop(server.url + '?time=' + TIME);
+appTest('the canvas shows a focus ring while it has the keys, and none without them', async () => {
+  const page = await openDesktop(run.server.url + '?time=' + TIME);
   await page.focus('#screen');
   const YELLOW = '255,255,85';
   assert.deepEqual(await edges(page, 'focus-ring.png'), [YELLOW, YELLOW, YELLOW, YELLOW]);
@@ -353,22 +355,21 @@ together('the canvas shows a focus ring while it has the keys, and none without 
   await page.context().close();
 });
 
-together('the page has a heading and axe-core finds nothing on the desktop', async () => {
-  const page = await openDesktop(server.url + '?time=' + TIME);
+appTest('the page has a heading and axe-core finds nothing on the desktop', async () => {
+  const page = await openDesktop(run.server.url + '?time=' + TIME);
   assert.equal(await page.textContent('h1'), 'Kelvara');
-  assert.deepEqual(await axeViolations(page), []);
+  assert.deepEqual(await axeViolations(page, run.modules), []);
   await page.context().close();
 });
 
-together('a message of the page lasts until the game next takes a key', async () => {
-  const page = await openDesktop(server.url + '?time=' + TIME);
+appTest('a message of the page lasts until the game next takes a key', async () => {
+  const page = await openDesktop(run.server.url + '?time=' + TIME);
   await page.setInputFiles('#upload', {
     name: 'KELVAR.GM',
     mimeType: 'text/plain',
     buffer: Buffer.from('no'),
   });
-  await page.waitForFunction(() => document.getElementById('message').textContent !== '');
-  assert.equal(await page.textContent('#message'), 'SAVED GAME IS DAMAGED');
+  assert.equal(await message(page), 'SAVED GAME IS DAMAGED');
   // The pointer's move wakes the game, which takes it and waits again.
   await page.mouse.move(10, 10);
   await settle(page);
@@ -378,14 +379,14 @@ together('a message of the page lasts until the game next takes a key', async ()
   await page.context().close();
 });
 
-together('?volume=0 opens no audio output; another volume opens one at the first key', async () => {
+appTest('?volume=0 opens no audio output; another volume opens one at the first key', async () => {
   const cases = [
     ['0', 0],
     ['40', 1],
   ];
   // Each in a tab of its own, side by side.
   const tab = async ([volume, outputs]) => {
-    const context = await browser.newContext();
+    const context = await newContext(run.browser);
     await context.addInitScript(() => {
       const Real = window.AudioContext;
       window.audioOutputs = 0;
@@ -397,7 +398,7 @@ together('?volume=0 opens no audio output; another volume opens one at the first
       };
     });
     const page = await context.newPage();
-    await page.goto(server.url + '?time=' + TIME + '&volume=' + volume);
+    await page.goto(run.server.url + '?time=' + TIME + '&volume=' + volume);
     await settle(page);
     // Until the toss and the computer's move have sounded.
     await keys(page, ['h']);
@@ -425,12 +426,12 @@ function get(port, name, headers = {}) {
   });
 }
 
-together(
+appTest(
   "./play --web's server: precompressed files, cache headers, its port, a busy port",
   async () => {
-    const host = await serveLikePlay(pageDir);
+    const host = await serveLikePlay(run.pageDir);
     try {
-      const wasm = path.join(pageDir, 'kelvara.wasm');
+      const wasm = path.join(run.pageDir, 'kelvara.wasm');
       for (const [accepts, encoding, file] of [
         ['gzip, deflate, br, zstd', 'br', wasm + '.br'],
         ['gzip, br;q=0', 'gzip', wasm + '.gz'],
@@ -473,18 +474,18 @@ together(
           probe.close(() => resolve(port));
         });
       });
-      const byOption = await serveLikePlay(pageDir, ['--port', String(free)]);
+      const byOption = await serveLikePlay(run.pageDir, ['--port', String(free)]);
       assert.equal(byOption.port, free);
-      byOption.close();
-      await new Promise((resolve) => setTimeout(resolve, 200));
+      // Once it has ended, its port is free again.
+      await byOption.close();
       const env = { ...process.env, KELVARA_PORT: String(free) };
-      const byEnvironment = await serveLikePlay(pageDir, [], env);
+      const byEnvironment = await serveLikePlay(run.pageDir, [], env);
       assert.equal(byEnvironment.port, free);
-      byEnvironment.close();
+      await byEnvironment.close();
       const serveWeb = path.join(__dirname, '..', '..', 'scripts', 'serve-web.py');
       let failure = null;
       try {
-        execFileSync('python3', [serveWeb, pageDir, '--port', String(busy)], { stdio: 'pipe' });
+        execFileSync('python3', [serveWeb, run.pageDir, '--port', String(busy)], { stdio: 'pipe' });
       } catch (error) {
         failure = error;
       }
@@ -500,6 +501,6 @@ together(
   },
 );
 
-describe('the page as an app', { concurrency: TOGETHER }, () => {
+describe('the page as an app', { concurrency: SIDE_BY_SIDE }, () => {
   for (const [name, body] of tests) test(name, body);
 });

@@ -62,7 +62,8 @@ function serve(folder, prefix) {
 const SERVE_WEB = path.join(__dirname, '..', '..', 'scripts', 'serve-web.py');
 
 // ./play --web's server (scripts/serve-web.py) for the folder, with its further arguments
-// (a free port unless they name one); resolves to { port, url, close } once it listens.
+// (a free port unless they name one); resolves to { port, url, close } once it listens, and
+// close() resolves once the server has ended.
 function serveLikePlay(folder, args = ['--port', '0'], env = process.env) {
   const child = spawn('python3', [SERVE_WEB, folder, ...args], { env, stdio: 'pipe' });
   return new Promise((resolve, reject) => {
@@ -73,7 +74,12 @@ function serveLikePlay(folder, args = ['--port', '0'], env = process.env) {
       out += data;
       const found = out.match(/http:\/\/127\.0\.0\.1:(\d+)\//);
       if (found) {
-        resolve({ port: Number(found[1]), url: found[0], close: () => child.kill() });
+        const ended = new Promise((done) => child.once('exit', done));
+        const close = () => {
+          child.kill();
+          return ended;
+        };
+        resolve({ port: Number(found[1]), url: found[0], close });
       }
     });
     child.on('exit', (status) => reject(new Error(`serve-web.py ended (${status}): ${err}`)));

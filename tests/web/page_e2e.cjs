@@ -7,41 +7,36 @@
 
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
-const path = require('node:path');
-const { after, before, describe, test } = require('node:test');
-const { option, serve, launch } = require('./page_driver.cjs');
+const { describe, test } = require('node:test');
 const session = require('./page_session.cjs');
 const {
   TIME,
-  MOVE,
-  SAVED_GAME_BYTES,
+  MOVE_CELL,
+  SIDE_BY_SIDE,
   STAGE_STYLE,
-  Headless,
+  browserRun,
+  newContext,
   stamped,
+  until,
   settle,
+  message,
+  facts,
+  cellPoint,
+  axeViolations,
   said,
   expectPicture,
   click,
   touchPlace,
 } = session;
 
-const pageDir = option('--page');
-const modules = option('--modules');
-const chromium = option('--chromium', '');
-const game = new Headless(option('--kelvara'));
-// The tests that only wait for the game could run side by side, but not on a busy machine:
-// the game's clock is real time, its random draws are seeded by the clock's second, and a tab
-// starved of the processor draws later than the headless game does. One at a time, then.
-const TOGETHER = 1;
-
-let server;
-let browser;
-const complaints = [];
+// Every tab on the virtual clock, side by side (the page's sound is page_sound.cjs's).
+const run = browserRun();
+const { game, complaints } = run;
 
 // A new tab (with storage of its own) on the game at TIME, at the coin prompt, on the 1280 x
 // 960 picture; its console's errors and warnings go to complaints.
 async function open(query = '', options = {}) {
-  return session.open(browser, server.url + '?time=' + TIME + query, {
+  return session.open(run.browser, run.server.url + '?time=' + TIME + query, {
     viewport: { width: 1280, height: 1100 },
     acceptDownloads: true,
     stage: true,
@@ -50,24 +45,17 @@ async function open(query = '', options = {}) {
   });
 }
 
-// The tests that only wait for the game, run once the timed ones are done.
-const untimed = [];
-function together(name, body) {
-  untimed.push([name, body]);
+// The screen point of the cell the player takes after calling heads.
+async function movePoint(page) {
+  return cellPoint(await facts(page), MOVE_CELL);
 }
 
-before(async () => {
-  server = await serve(pageDir, '/games/kelvara/');
-  browser = await launch(modules, chromium);
-});
+const pageTests = [];
+function pageTest(name, body) {
+  pageTests.push([name, body]);
+}
 
-after(async () => {
-  if (browser) await browser.close();
-  if (server) server.close();
-  game.remove();
-});
-
-together('the coin prompt shows the headless picture and its texts are read out', async () => {
+pageTest('the coin prompt shows the headless picture and its texts are read out', async () => {
   const page = await open();
   await expectPicture(page, game.run('coin', []).png, 'coin prompt');
   await said(page, 'FLIP COIN?  <H>eads <T>ails');
@@ -75,88 +63,52 @@ together('the coin prompt shows the headless picture and its texts are read out'
   await page.context().close();
 });
 
-together('keys and clicks play the same game as the headless host', async () => {
+pageTest('keys and clicks play the same game as the headless host', async () => {
   const page = await open();
+  const move = await movePoint(page);
   await page.keyboard.press('h');
   await settle(page);
   await said(page, 'YOU: 8     COMPUTER: 11');
-  await click(page, MOVE.x, MOVE.y);
+  await click(page, move.x, move.y);
   await settle(page);
   await expectPicture(
     page,
-    game.run('move', await stamped(page, ['key h', `click ${MOVE.x} ${MOVE.y}`])).png,
+    game.run('move', await stamped(page, ['key h', `click ${move.x} ${move.y}`])).png,
     'after the move',
   );
   await page.context().close();
 });
 
-test("the title's clicks are scheduled at their times", async () => {
-  const context = await browser.newContext();
-  const page = await context.newPage();
-  await page.goto(server.url + '?time=' + TIME + '&volume=50');
-  // A click beside the canvas lets the page make sound, before the title's first click.
-  await page.click('#help');
-  await page.waitForFunction(() => Module.kelvara.settled(), null, { timeout: 30000 });
-  const notes = await page.evaluate(() => Module.kelvara.schedule);
-  // The window's loudness rule: a quarter of full scale at 100, with the cube of the setting.
-  assert.ok(Math.abs((await page.evaluate(() => Module.kelvara.speakerLevel())) - 0.25 / 8) < 1e-9);
-  const tones = game
-    .run('tones', [])
-    .trace.map((line) => line.match(/^(\d+) tone (\d+) ([\d.]+)$/))
-    .filter(Boolean)
-    .map(([, tick, hz, ticks]) => ({ tick: Number(tick), hz: Number(hz), ticks: Number(ticks) }));
-  assert.ok(tones.length >= 10, 'the title clicks');
-  assert.equal(notes.length, tones.length);
-  tones.forEach((tone, i) => {
-    const note = notes[i];
-    assert.equal(note.hz, tone.hz, `note ${i}`);
-    assert.ok(Math.abs(note.start - tone.tick) < 1, `note ${i} at ${note.start}, not ${tone.tick}`);
-    // The trace rounds a length to a tenth; the game plays it in 22nds of a tick.
-    assert.ok(Math.abs(note.soundEnd - note.start - tone.ticks) < 1 / 22, `note ${i} length`);
-    assert.notEqual(note.at, null, `note ${i} was put on the audio clock`);
-  });
-  // On the audio clock each as far from the first as on the tick clock, none of them late.
-  const first = notes[0];
-  notes.forEach((note, i) => {
-    assert.equal(note.late, false, `note ${i} came late`);
-    const apart = ((note.start - first.start) * 65536) / 1193182;
-    assert.ok(
-      Math.abs(note.at - first.at - apart) < 0.005,
-      `note ${i} off by ${note.at - first.at - apart} s`,
-    );
-  });
-  await context.close();
-});
-
-together('the saved game survives a reload and downloads as the headless save', async () => {
+pageTest('the saved game survives a reload and downloads as the headless save', async () => {
   // On a touch screen: the coin called with the page's H button, and a tap is a left click.
   const page = await open('', { hasTouch: true });
+  const move = await movePoint(page);
+  const { savedGameBytes } = await facts(page);
   await page.tap('#letters button:text-is("H")');
   await settle(page);
-  await touchPlace(page, MOVE.x, MOVE.y);
+  await touchPlace(page, move.x, move.y);
   await settle(page);
   await page.keyboard.press('v');
   await settle(page);
   await page.keyboard.press('y');
   await settle(page);
-  const script = ['key h', `click ${MOVE.x} ${MOVE.y}`, 'key v', 'key y'];
+  const script = ['key h', `click ${move.x} ${move.y}`, 'key v', 'key y'];
   const reference = game.run('save', await stamped(page, script));
   await page.reload();
   await page.addStyleTag({ content: STAGE_STYLE });
   await settle(page);
   const [download] = await Promise.all([page.waitForEvent('download'), page.click('#download')]);
   const bytes = fs.readFileSync(await download.path());
-  assert.equal(bytes.length, SAVED_GAME_BYTES);
+  assert.equal(bytes.length, savedGameBytes);
   assert.deepEqual(bytes, reference.saved);
 
   // A damaged file is refused by the game's reader and leaves the saved game as it was.
   await page.setInputFiles('#upload', {
     name: 'KELVAR.GM',
     mimeType: 'text/plain',
-    buffer: bytes.subarray(0, 200),
+    buffer: bytes.subarray(0, Math.floor(bytes.length / 2)),
   });
-  await page.waitForFunction(() => document.getElementById('message').textContent !== '');
-  assert.equal(await page.textContent('#message'), 'SAVED GAME IS DAMAGED');
+  assert.equal(await message(page), 'SAVED GAME IS DAMAGED');
   const [again] = await Promise.all([page.waitForEvent('download'), page.click('#download')]);
   assert.deepEqual(fs.readFileSync(await again.path()), reference.saved);
 
@@ -169,11 +121,7 @@ together('the saved game survives a reload and downloads as the headless save', 
     mimeType: 'text/plain',
     buffer: earlier,
   });
-  await page.waitForFunction(() => document.getElementById('message').textContent !== '');
-  assert.equal(
-    await page.textContent('#message'),
-    'Saved game loaded: press L in the game to play it.',
-  );
+  assert.equal(await message(page), 'Saved game loaded: press L in the game to play it.');
   const [uploaded] = await Promise.all([page.waitForEvent('download'), page.click('#download')]);
   assert.deepEqual(fs.readFileSync(await uploaded.path()), earlier);
   for (const key of ['h', 'l', 'y']) {
@@ -188,121 +136,37 @@ together('the saved game survives a reload and downloads as the headless save', 
   await page.context().close();
 });
 
-// What the page sends to the audio output, whatever makes it: everything connected to a
-// destination is also recorded, in blocks, while window.recording is an array.
-function recordAudio() {
-  const connect = AudioNode.prototype.connect;
-  const taps = new WeakMap();
-  AudioNode.prototype.connect = function (target, ...rest) {
-    if (target instanceof AudioDestinationNode) {
-      let tap = taps.get(target.context);
-      if (!tap) {
-        tap = target.context.createScriptProcessor(1024, 1, 1);
-        window.recordingRate = target.context.sampleRate;
-        tap.onaudioprocess = (event) => {
-          if (!window.recording) return;
-          window.recording.push(Array.from(event.inputBuffer.getChannelData(0)));
-          window.recordedUntil = event.playbackTime + event.inputBuffer.duration;
-        };
-        connect.call(tap, target);
-        taps.set(target.context, tap);
-      }
-      connect.call(this, tap);
-    }
-    return connect.call(this, target, ...rest);
-  };
-}
-
-// The power of one frequency in a block of samples (Goertzel).
-function power(block, hz, sampleRate) {
-  const coefficient = 2 * Math.cos((2 * Math.PI * hz) / sampleRate);
-  let previous = 0;
-  let before = 0;
-  for (const sample of block) {
-    const next = sample + coefficient * previous - before;
-    before = previous;
-    previous = next;
-  }
-  return (previous * previous + before * before - coefficient * previous * before) / block.length;
-}
-
-test('one speaker: a tone the game stops is cut off, at the loudness of ?volume=', async () => {
-  const context = await browser.newContext();
-  await context.addInitScript(recordAudio);
-  const page = await context.newPage();
-  await page.goto(server.url + '?time=' + TIME + '&volume=50');
-  await page.click('#help'); // lets the page make sound, as a player's first click does
-  await settle(page);
-  // What the game sends for a long low tone and a high one that comes while it sounds: the
-  // low one's stretch, and later its stop where the high one's starts.
-  const edge = 0.0005 * (1193182 / 65536);
-  const from = await page.evaluate((edge) => {
-    window.recording = [];
-    const k = Module.kelvara;
-    const from = (performance.now() - k.tickMs(0)) / (k.tickMs(1) - k.tickMs(0)) + 2;
-    k.toneStart(9001, 300, false, [from, from + edge, from + 30 - edge, from + 30], [0, 1, 1, 0]);
-    return from;
-  }, edge);
-  await page.waitForTimeout(200);
-  await page.evaluate(
-    ([from, edge]) => {
-      const k = Module.kelvara;
-      k.toneStop(9001, from + 10);
-      k.toneStart(
-        9002,
-        1000,
-        false,
-        [from + 10, from + 10 + edge, from + 20 - edge, from + 20],
-        [0, 1, 1, 0],
-      );
-    },
-    [from, edge],
-  );
-  // Recorded until a little after the low tone's end on the audio clock.
-  await page.waitForFunction(
-    (end) => window.recordedUntil > Module.kelvara.audioTime(Module.kelvara.tickMs(end)) + 0.05,
-    from + 30,
-    { timeout: 10000 },
-  );
-  const blocks = await page.evaluate(() => window.recording);
-  const sampleRate = await page.evaluate(() => window.recordingRate);
-  await context.close();
-
-  const low = blocks.map((block) => power(block, 300, sampleRate));
-  const high = blocks.map((block) => power(block, 1000, sampleRate));
-  const loudest = Math.max(...high);
-  const alone = blocks.filter(
-    (block, i) => low[i] > Math.max(...low) / 2 && high[i] < loudest / 100,
-  );
-  assert.ok(alone.length >= 5, 'the low tone sounded before the high one');
-  // A square wave's level is its height: the window's rule gives a quarter of full scale at
-  // 100, with the cube of the setting.
-  const level = 0.25 * 0.5 ** 3;
-  const rms = Math.sqrt(alone[2].reduce((sum, x) => sum + x * x, 0) / alone[2].length);
-  assert.ok(Math.abs(rms / level - 1) < 0.3, `level ${rms}, not ${level}`);
-  // While the high tone sounds (its first and last block may hold the edges), the low is gone.
-  const sounding = high.flatMap((p, i) => (p > loudest / 2 ? [i] : []));
-  assert.ok(sounding.length >= 5, 'the high tone sounded');
-  for (const i of sounding.slice(1, -1)) {
-    assert.ok(low[i] < high[i] / 100, `block ${i}: the low tone sounds under the high one`);
-  }
-});
-
-test('F11 and Alt+Enter switch full screen, once for a key held down', async () => {
+pageTest('F11 and Alt+Enter switch full screen, once for a key held down', async () => {
   const page = await open();
-  const full = () => page.evaluate(() => document.fullscreenElement !== null);
+  // Every switch the page asks of the browser, counted as it asks.
+  await page.evaluate(() => {
+    window.switches = 0;
+    for (const [owner, name] of [
+      [Element.prototype, 'requestFullscreen'],
+      [Document.prototype, 'exitFullscreen'],
+    ]) {
+      const real = owner[name];
+      owner[name] = function (...args) {
+        window.switches += 1;
+        return real.apply(this, args);
+      };
+    }
+  });
+  const full = (on) =>
+    until(page, (on) => (document.fullscreenElement !== null) === on, on, `full screen ${on}`);
   await page.keyboard.down('F11');
-  await page.waitForFunction(() => document.fullscreenElement !== null, null, { timeout: 5000 });
+  await full(true);
   await page.keyboard.down('F11'); // held: the key repeats
   await page.keyboard.up('F11');
-  await page.waitForTimeout(500);
-  assert.equal(await full(), true, 'a repeat of F11 switched back');
+  // The page has taken both keys (the keyboard's calls return once it has).
+  assert.equal(await page.evaluate(() => window.switches), 1, 'a repeat of F11 switched again');
   await page.keyboard.down('Alt');
   await page.keyboard.press('Enter');
   await page.keyboard.up('Alt');
-  await page.waitForFunction(() => document.fullscreenElement === null, null, { timeout: 5000 });
+  await full(false);
   await page.keyboard.press('Alt+Enter');
-  await page.waitForFunction(() => document.fullscreenElement !== null, null, { timeout: 5000 });
+  await full(true);
+  assert.equal(await page.evaluate(() => window.switches), 3);
   await page.context().close();
 });
 
@@ -314,37 +178,36 @@ function headlessRecording(name, recording) {
 
 // A new tab on a shared game's link, its replay begun.
 async function openReplay(link) {
-  const context = await browser.newContext({ viewport: { width: 1280, height: 1100 } });
+  const context = await newContext(run.browser, { viewport: { width: 1280, height: 1100 } });
   const page = await context.newPage();
   await page.goto(link);
   await page.addStyleTag({ content: STAGE_STYLE });
-  await page.waitForSelector('#replay', { state: 'visible' });
+  await until(page, () => !document.getElementById('replay').hidden, null, 'the replay bar');
   return page;
 }
 
 async function replayed(page) {
-  await page.waitForFunction(
+  await until(
+    page,
     () => !Module.kelvara.replayRunning && Module.kelvara.settled(),
     null,
-    {
-      timeout: 60000,
-      polling: 50,
-    },
+    'the replay is over and the game waits for the player',
   );
 }
 
-together('a game shared as a link replays in a new page, then the player takes over', async () => {
+pageTest('a game shared as a link replays in a new page, then the player takes over', async () => {
   const page = await open();
+  const move = await movePoint(page);
   await page.keyboard.press('h');
   await settle(page);
-  await click(page, MOVE.x, MOVE.y);
+  await click(page, move.x, move.y);
   await settle(page);
   await page.click('#share');
-  await page.waitForFunction(() => Module.kelvara.sharedLink, null, { timeout: 5000 });
+  await until(page, () => Module.kelvara.sharedLink, null, 'the shared link');
   const link = await page.evaluate(() => Module.kelvara.sharedLink);
   const recording = await page.evaluate(() => Module.kelvara.recording());
   assert.match(recording, /^# kelvara --time 12:00:00\n# recording format 1\nat /);
-  assert.ok(link.startsWith(server.url + '#recording='), link);
+  assert.ok(link.startsWith(run.server.url + '#recording='), link);
   // The download is the same recording, for kelvara --replay.
   const [download] = await Promise.all([
     page.waitForEvent('download'),
@@ -369,17 +232,17 @@ together('a game shared as a link replays in a new page, then the player takes o
   await settle(player);
   await player.keyboard.press('h');
   await settle(player);
-  await click(player, MOVE.x, MOVE.y);
+  await click(player, move.x, move.y);
   await settle(player);
   await expectPicture(
     player,
-    game.run('taken-over', await stamped(player, ['key h', `click ${MOVE.x} ${MOVE.y}`])).png,
+    game.run('taken-over', await stamped(player, ['key h', `click ${move.x} ${move.y}`])).png,
     'the move after taking over',
   );
   await player.context().close();
 });
 
-together('a link with a damaged or newer recording says so and starts a new game', async () => {
+pageTest('a link with a damaged or newer recording says so and starts a new game', async () => {
   const zlib = require('node:zlib');
   const packed = (text) =>
     zlib.deflateRawSync(Buffer.from(text)).toString('base64url').replace(/=+$/, '');
@@ -404,7 +267,7 @@ together('a link with a damaged or newer recording says so and starts a new game
   }
 });
 
-together('a whole session through every command ends with Play again', async () => {
+pageTest('a whole session through every command ends with Play again', async () => {
   const page = await open('&nomouse');
   const keys = [
     'h',
@@ -430,7 +293,7 @@ together('a whole session through every command ends with Play again', async () 
     await settle(page);
   }
   await page.keyboard.press('x'); // the farewell screen's key
-  await page.waitForSelector('#again', { state: 'visible' });
+  await until(page, () => !document.getElementById('again').hidden, null, 'Play again');
   assert.equal(await page.evaluate(() => Module.kelvara.ended), 0);
   await page.click('#again');
   await settle(page);
@@ -447,31 +310,30 @@ function wordsTest(name, body) {
   wordsTests.push(['words: ' + name, body]);
 }
 
-// The board as the game draws it: each cell's probe one pixel inside its top-left corner, and
-// the cursor outline one pixel further in.
-const BOARD = { columns: 23, rows: 14, x: 30, y: 25, width: 25, height: 11 };
-const CURSOR_COLOUR = 12;
-const PROBE_LETTERS = { 9: '.', 4: 'R', 15: 'W', 0: '#' };
 const WORD_LETTERS = { empty: '.', red: 'R', white: 'W', blocked: '#' };
-const DIRECTIONS = [-1, 0, 1].flatMap((dc) => [-1, 0, 1].map((dr) => [dc, dr]));
 
-function attribute(dump, x, y) {
-  return dump[y * 640 + x];
-}
-
-// The board of a dump: rows of letters, and the cell the cursor outline is on.
-function dumpBoard(dump) {
+// The board of a dump, as the game draws it (its facts say where and in which colours): rows
+// of letters, each cell's by its probe one pixel inside its top-left corner, and the cell the
+// cursor outline is on, one pixel further in.
+function dumpBoard(dump, board) {
+  const letters = {
+    [board.emptyColour]: '.',
+    [board.redColour]: 'R',
+    [board.whiteColour]: 'W',
+    [board.blockedColour]: '#',
+  };
+  const attribute = (x, y) => dump[y * board.width + x];
   const rows = [];
   let cursor = null;
-  for (let row = 1; row <= BOARD.rows; ++row) {
-    let letters = '';
-    for (let column = 1; column <= BOARD.columns; ++column) {
-      const x = BOARD.x + (column - 1) * BOARD.width;
-      const y = BOARD.y + (row - 1) * BOARD.height;
-      letters += PROBE_LETTERS[attribute(dump, x + 1, y + 1)] ?? '?';
-      if (attribute(dump, x + 2, y + 2) === CURSOR_COLOUR) cursor = [column, row];
+  for (let row = 1; row <= board.rows; ++row) {
+    let line = '';
+    for (let column = 1; column <= board.columns; ++column) {
+      const x = board.boardX + (column - 1) * board.cellWidth;
+      const y = board.boardY + (row - 1) * board.cellHeight;
+      line += letters[attribute(x + 1, y + 1)] ?? '?';
+      if (attribute(x + 2, y + 2) === board.cursorColour) cursor = [column, row];
     }
-    rows.push(letters);
+    rows.push(line);
   }
   return { rows, cursor };
 }
@@ -489,34 +351,27 @@ function wordsBoard(text) {
   );
 }
 
-// The cells a piece of side on (column, row) would turn, by the rule the game explains.
-function flips(rows, column, row, side) {
-  const at = (c, r) =>
-    c >= 1 && c <= BOARD.columns && r >= 1 && r <= BOARD.rows ? rows[r - 1][c - 1] : '';
-  if (at(column, row) !== '.') return [];
-  const other = side === 'R' ? 'W' : 'R';
-  const turned = [];
-  for (const [dc, dr] of DIRECTIONS) {
-    let run = 0;
-    while ((dc || dr) && at(column + (run + 1) * dc, row + (run + 1) * dr) === other) ++run;
-    if (run === 0 || at(column + (run + 1) * dc, row + (run + 1) * dr) !== side) continue;
-    for (let k = 1; k <= run; ++k) turned.push([column + k * dc, row + k * dr]);
-  }
-  return turned;
+function count(rows, letter) {
+  return rows.join('').split(letter).length - 1;
 }
 
 // "You 8, computer 11. 66 blocked cells.", as the words count a board.
 function tally(rows) {
-  const count = (letter) => rows.join('').split(letter).length - 1;
-  return `You ${count('R')}, computer ${count('W')}. ${count('#')} blocked cells.`;
+  return `You ${count(rows, 'R')}, computer ${count(rows, 'W')}. ${count(rows, '#')} blocked cells.`;
 }
 
-// The board after side's piece on (column, row).
-function play(rows, column, row, side) {
-  const next = rows.map((letters) => [...letters]);
-  for (const [c, r] of [[column, row], ...flips(rows, column, row, side)])
-    next[r - 1][c - 1] = side;
-  return next.map((letters) => letters.join(''));
+// The pieces on the board after ours placed (turning ours.turned) and the computer's reply
+// (turning reply.turned), as the counts the words told say they must be.
+function countsAfter(rows, ours, reply) {
+  const back = reply ? reply.turned : 0;
+  return {
+    red: count(rows, 'R') + 1 + ours.turned - back,
+    white: count(rows, 'W') - ours.turned + (reply ? 1 + back : 0),
+  };
+}
+
+function counts(rows) {
+  return { red: count(rows, 'R'), white: count(rows, 'W') };
 }
 
 // A page whose live region's every line is kept, in order, for the test to read, and the
@@ -613,16 +468,36 @@ function placement(lines, who) {
   return null;
 }
 
-// The best cell for red on the words' board: the most pieces turned, the first such in rows.
-function bestMove(rows) {
-  let best = null;
-  for (let row = 1; row <= BOARD.rows; ++row) {
-    for (let column = 1; column <= BOARD.columns; ++column) {
-      const turned = flips(rows, column, row, 'R').length;
-      if (turned > 0 && (!best || turned > best.turned)) best = { column, row, turned };
+// The free cells beside a white piece, in reading order: where a player looks for a move.
+function besideWhite(rows) {
+  const white = (c, r) => r >= 1 && r <= rows.length && rows[r - 1][c - 1] === 'W';
+  const cells = [];
+  rows.forEach((line, r) => {
+    [...line].forEach((letter, c) => {
+      const near = [-1, 0, 1].some((dc) => [-1, 0, 1].some((dr) => white(c + 1 + dc, r + 1 + dr)));
+      if (letter === '.' && near) cells.push({ column: c + 1, row: r + 1 });
+    });
+  });
+  return cells;
+}
+
+// Places a red piece where the game takes one, asking the game: from the cursor's cell, it
+// tries the free cells beside a white piece in turn until the words say the piece is placed
+// (the game refuses the others with a beep). The piece as told, the lines said since the
+// placing key, and the cursor's cell then.
+async function takeCell(page, from, rows, keys) {
+  let at = from;
+  for (const cell of besideWhite(rows)) {
+    const lines = await placeAt(page, at, cell, keys);
+    const placed = placement(lines, 'You');
+    const told = lines.some((line) => line.startsWith('Column ')) ? cursorOf(lines) : cell;
+    if (placed) {
+      assert.deepEqual([placed.column, placed.row], [cell.column, cell.row], 'the cell told');
+      return { placed, lines, at: told };
     }
+    at = told;
   }
-  return best;
+  throw new Error(`red has no cell to take on ${JSON.stringify(rows)}`);
 }
 
 // A game without a mouse, the coin called with H: the page, the keys typed as script lines,
@@ -640,11 +515,13 @@ wordsTest(
     // The computer won the toss: its move is told with its cell and count.
     const reply = placement(lines, 'Computer');
     assert.ok(reply, `the computer's first move is told, in ${JSON.stringify(lines)}`);
-    let at = cursorOf(lines);
+    const at = cursorOf(lines);
     assert.deepEqual([at.column, at.row], [1, 1]);
 
     // Down the first column to row 8, then along that row to its end.
-    const steps = [...Array(7).fill('ArrowDown'), ...Array(BOARD.columns - 1).fill('ArrowRight')];
+    const board = await facts(page);
+    const { columns } = board;
+    const steps = [...Array(7).fill('ArrowDown'), ...Array(columns - 1).fill('ArrowRight')];
     const told = [];
     for (const key of steps) {
       told.push(cursorOf(await press(page, key)));
@@ -652,44 +529,53 @@ wordsTest(
     }
     const reference = dumpBoard(
       game.run('words-row', await typed(page, keys), ['--no-mouse']).dump,
+      board,
     );
     for (const [i, cell] of told.entries()) {
       const expected = i < 7 ? [1, i + 2] : [i - 5, 8];
       assert.deepEqual([cell.column, cell.row], expected, `step ${i}`);
       assert.equal(cell.letter, reference.rows[cell.row - 1][cell.column - 1], `step ${i}'s cell`);
     }
-    assert.deepEqual(reference.cursor, [BOARD.columns, 8]);
-    const board = await readBoard(page);
-    assert.deepEqual(board, reference.rows);
-    assert.equal(board[reply.row - 1][reply.column - 1], 'W');
+    assert.deepEqual(reference.cursor, [columns, 8]);
+    const rows = await readBoard(page);
+    assert.deepEqual(rows, reference.rows);
+    assert.equal(rows[reply.row - 1][reply.column - 1], 'W');
 
     // A move of ours, chosen from the words' board: our count, then the computer's reply.
-    const move = bestMove(board);
-    lines = await placeAt(page, told[told.length - 1], move, keys);
-    assert.deepEqual(placement(lines, 'You'), move);
+    const taken = await takeCell(page, told[told.length - 1], rows, keys);
+    const move = taken.placed;
+    lines = taken.lines;
     const answer = placement(lines, 'Computer');
     assert.ok(answer, `the reply is told, in ${JSON.stringify(lines)}`);
-    const after = dumpBoard(game.run('words-reply', await typed(page, keys), ['--no-mouse']).dump);
+    const after = dumpBoard(
+      game.run('words-reply', await typed(page, keys), ['--no-mouse']).dump,
+      board,
+    );
     assert.equal(after.rows[answer.row - 1][answer.column - 1], 'W');
     assert.deepEqual(await readBoard(page), after.rows);
-    // The reply turned what its cell closes on the board our move left.
-    const ours = play(board, move.column, move.row, 'R');
-    assert.equal(flips(ours, answer.column, answer.row, 'W').length, answer.turned);
-    assert.deepEqual(play(ours, answer.column, answer.row, 'W'), after.rows);
+    // The headless game's board holds the pieces the two counts told turned.
+    assert.deepEqual(counts(after.rows), countsAfter(rows, move, answer));
 
     const script = [...(await typed(page, keys)), 'key v', 'key y'];
     const saved = game.run('words-saved', script, ['--no-mouse']).saved;
-    // Taken back: both pieces lifted and every turned one back. Then the headless game of the
-    // same keys, saved, is loaded.
-    const lifted = `Taken back: 2 pieces lifted, ${move.turned + answer.turned} turned back.`;
-    assert.ok((await press(page, 't')).some((line) => line.startsWith(lifted)));
-    assert.deepEqual(await readBoard(page), board);
+    // Taken back: both pieces lifted and every turned one back (a piece both turned is back
+    // as it was). Then the headless game of the same keys, saved, is loaded.
+    const turnedBack = [...rows.join('')].filter(
+      (letter, i) => letter !== '.' && letter !== after.rows.join('')[i],
+    ).length;
+    const lifted = `Taken back: 2 pieces lifted, ${turnedBack} turned back.`;
+    const takenBack = await press(page, 't');
+    assert.ok(
+      takenBack.some((line) => line.startsWith(lifted)),
+      JSON.stringify(takenBack),
+    );
+    assert.deepEqual(await readBoard(page), rows);
     await page.setInputFiles('#upload', {
       name: 'KELVAR.GM',
       mimeType: 'text/plain',
       buffer: saved,
     });
-    await page.waitForFunction(() => document.getElementById('message').textContent !== '');
+    await message(page);
     await press(page, 'l');
     const loaded = await press(page, 'y');
     assert.deepEqual(
@@ -705,25 +591,20 @@ wordsTest(
   'ten moves chosen from the words alone are all taken, and the picture is unchanged',
   async () => {
     const { page, keys, called } = await keyboardGame();
-    let lines = called;
+    let at = cursorOf(called);
+    let board = await readBoard(page);
     for (let move = 1; move <= 10; ++move) {
-      const board = await readBoard(page);
-      const best = bestMove(board);
-      assert.ok(best, `move ${move}: red has a cell to take`);
-      lines = await placeAt(page, cursorOf(lines), best, keys);
-      assert.deepEqual(placement(lines, 'You'), best, `move ${move} was taken as told`);
+      const taken = await takeCell(page, at, board, keys);
+      at = taken.at;
+      const lines = taken.lines;
       const reply = placement(lines, 'Computer');
-      if (reply) {
-        const ours = play(board, best.column, best.row, 'R');
-        assert.equal(
-          flips(ours, reply.column, reply.row, 'W').length,
-          reply.turned,
-          `reply ${move}`,
-        );
-      }
+      const next = await readBoard(page);
+      // The board now holds the pieces the two counts told turned.
+      assert.deepEqual(counts(next), countsAfter(board, taken.placed, reply), `move ${move}`);
+      board = next;
     }
     const reference = game.run('words-ten', await typed(page, keys), ['--no-mouse']);
-    assert.deepEqual(await readBoard(page), dumpBoard(reference.dump).rows);
+    assert.deepEqual(board, dumpBoard(reference.dump, await facts(page)).rows);
     // The picture is the headless one, which has no words.
     await expectPicture(page, reference.png, 'after ten moves');
     await page.context().close();
@@ -734,11 +615,7 @@ wordsTest(
   'the page passes axe-core, and the switch silences the words and gives Alt+R back',
   async () => {
     const { page } = await keyboardGame();
-    await page.addScriptTag({ path: path.join(modules, 'axe-core', 'axe.min.js') });
-    const result = await page.evaluate(() => window.axe.run(document));
-    const violations = result.violations.map(
-      (violation) => violation.id + ': ' + violation.nodes.map((node) => node.target).join(' '),
-    );
+    const violations = await axeViolations(page, run.modules);
     assert.deepEqual(violations, []);
     // The canvas's description: the score and whose turn, and the board row by row.
     const described = (await page.getAttribute('#screen', 'aria-describedby')).split(' ');
@@ -747,7 +624,7 @@ wordsTest(
       await page.textContent('#words-score-now'),
       /^You \d+, computer \d+\. Your turn\.$/,
     );
-    assert.equal(await page.locator('#words-board-now p').count(), BOARD.rows);
+    assert.equal(await page.locator('#words-board-now p').count(), (await facts(page)).rows);
 
     // The words' buttons take no room until the keyboard reaches them.
     assert.equal((await page.locator('#words').boundingBox()).height, 1);
@@ -764,13 +641,13 @@ wordsTest(
   },
 );
 
-// ---- Registered last, so that the timed tests above run first, alone ----------------------
+// ---- Every tab on its virtual clock, side by side ----------------------------------------
 
-describe('the page beside the headless game', { concurrency: TOGETHER }, () => {
-  for (const [name, body] of untimed) test(name, body);
+describe('the page beside the headless game', { concurrency: SIDE_BY_SIDE }, () => {
+  for (const [name, body] of pageTests) test(name, body);
 });
 const skipWords = process.argv.includes('--skip-words');
-describe('the board in words', { concurrency: TOGETHER }, () => {
+describe('the board in words', { concurrency: SIDE_BY_SIDE }, () => {
   for (const [name, body] of wordsTests) test(name, { skip: skipWords }, body);
 });
 

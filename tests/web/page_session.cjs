@@ -1,5 +1,7 @@
-// What the page's tests share: their options, headless runs of the same game to compare with,
-// and the page's picture, texts and input as a player meets them.
+// What the page's tests and benchmarks share: one browser and one server for a run of tests,
+// tabs on a clock the test drives (or on real time), waits for what the page shows, headless
+// runs of the same game to compare with, the game's own facts, and the page's picture, texts
+// and input as a player meets them.
 'use strict';
 
 const assert = require('node:assert/strict');
@@ -7,12 +9,19 @@ const { execFileSync } = require('node:child_process');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
-const { option } = require('./page_driver.cjs');
+const { option, serve, launch } = require('./page_driver.cjs');
 
 const TIME = '12:00:00';
-// A cell the player can take at 12:00:00 after calling heads: column 3, row 9.
-const MOVE = { x: 92, y: 118 };
-const SAVED_GAME_BYTES = 373;
+// A cell the player can take at 12:00:00 after calling heads (cellPoint gives its screen point).
+const MOVE_CELL = { column: 3, row: 9 };
+// Only a hang waits this long for what a test waits for.
+const HANG_MS = 60000;
+// How far the virtual clock goes between two looks at the page.
+const STEP_MS = 50;
+// Where a tab's virtual clock starts, by the wall clock (the game's own time of day is TIME).
+const CLOCK_START = Date.UTC(2026, 0, 1, 12);
+// Tests of tabs on the virtual clock side by side: none of them waits on real time.
+const SIDE_BY_SIDE = 4;
 // The picture at 1280 x 960, where each screen pixel's centre shows its colour unblended, above
 // the controls, on a touch screen too.
 const STAGE_STYLE =
@@ -66,11 +75,58 @@ class Headless {
   }
 }
 
+// A run of tests against the page's folder (--page), with the game (--kelvara) headless beside
+// it: before the tests, the folder is served on 127.0.0.1 under prefix and Chromium started
+// (--modules, --chromium); after them, both end. Every error and warning a tab of open()
+// writes to its console goes to run.complaints.
+function browserRun(prefix = '/games/kelvara/') {
+  const { before, after } = require('node:test');
+  const run = {
+    pageDir: option('--page'),
+    modules: option('--modules'),
+    chromium: option('--chromium', ''),
+    game: new Headless(option('--kelvara')),
+    complaints: [],
+    browser: null,
+    server: null,
+  };
+  before(async () => {
+    run.server = await serve(run.pageDir, prefix);
+    run.browser = await launch(run.modules, run.chromium);
+  });
+  after(async () => {
+    if (run.browser) await run.browser.close();
+    if (run.server) run.server.close();
+    run.game.remove();
+  });
+  return run;
+}
+
+// The contexts whose tabs run on a virtual clock: it stands still until a wait of the test
+// (until) moves it on, STEP_MS at a time, every timer of the page firing at its moment. So a
+// tab plays the same game however busy the machine is, and as fast as it can.
+const virtualClocks = new WeakSet();
+
+// Puts the context's tabs on a virtual clock, before any of them loads the page.
+async function virtualClock(context) {
+  await context.clock.install({ time: CLOCK_START });
+  await context.clock.pauseAt(CLOCK_START);
+  virtualClocks.add(context);
+}
+
+// A new context (the options are Playwright's), its tabs on the virtual clock unless
+// realTime; pages made in it with context.newPage() wait on that clock too.
+async function newContext(browser, { realTime = false, ...options } = {}) {
+  const context = await browser.newContext(options);
+  if (!realTime) await virtualClock(context);
+  return context;
+}
+
 // A new tab (with storage of its own, and the context's options) on url, once the game waits
 // for the player; with stage, on the 1280 x 960 picture. With complaints, every error and
 // warning the page writes to its console goes there.
 async function open(browser, url, { stage = false, complaints = null, ...options } = {}) {
-  const context = await browser.newContext(options);
+  const context = await newContext(browser, options);
   const page = await context.newPage();
   if (complaints) {
     page.on('console', (message) => {
@@ -84,6 +140,97 @@ async function open(browser, url, { stage = false, complaints = null, ...options
   if (stage) await page.addStyleTag({ content: STAGE_STYLE });
   await settle(page);
   return page;
+}
+
+// Waits until fn (run in the page, with arg) is true: on a virtual clock, moving it on between
+// two looks (unless still, for what comes without the clock); on real time, as the page goes.
+// Until the game has started its clock, the virtual one stands still, so that the game's
+// moments are the same in every run. what names the wait if only a hang ends it.
+async function until(page, fn, arg, what, { still = false } = {}) {
+  if (!virtualClocks.has(page.context())) {
+    await page.waitForFunction(fn, arg, { timeout: HANG_MS, polling: 'raf' });
+    return;
+  }
+  const deadline = Date.now() + HANG_MS;
+  const started = () => window.Module && Module.kelvara && Module.kelvara.speakerLevel() !== null;
+  // A page that loads itself again meanwhile (a new build taking over) is looked at anew.
+  const anew = async (action) => {
+    try {
+      return await action();
+    } catch (error) {
+      if (!/Execution context was destroyed|navigat/.test(error.message)) throw error;
+      await page.waitForLoadState('domcontentloaded');
+      return false;
+    }
+  };
+  while (!(await anew(() => page.evaluate(fn, arg)))) {
+    const left = deadline - Date.now();
+    if (left <= 0) throw new Error(`${HANG_MS / 1000} s, and still not: ${what}`);
+    if (!still && (await anew(() => page.evaluate(started)))) {
+      await anew(() => page.clock.runFor(STEP_MS));
+    } else {
+      // Something that comes by itself: a file read, the browser's storage, the game loading.
+      const moves = still ? 'false' : `(${started})()`;
+      await page.waitForFunction(`${moves} || (${fn})(${JSON.stringify(arg ?? null)})`, null, {
+        timeout: left,
+        polling: 10,
+      });
+    }
+  }
+}
+
+// Until the game waits for the player, with its picture shown.
+async function settle(page) {
+  await until(
+    page,
+    () => window.Module && Module.kelvara && Module.kelvara.settled(),
+    null,
+    'the game waits for the player',
+  );
+}
+
+// Until the page's message line says something.
+async function message(page) {
+  await until(
+    page,
+    () => document.getElementById('message').textContent !== '',
+    null,
+    'a message under the picture',
+    { still: true },
+  );
+  return page.textContent('#message');
+}
+
+// What the game tells of itself (KelvaraPageFacts): the screen's size, the tick's length, the
+// board's cells and colours, the saved game's length.
+async function facts(page) {
+  return page.evaluate(() => JSON.parse(Module.UTF8ToString(Module._KelvaraPageFacts())));
+}
+
+// The screen point at the middle of a cell of the board.
+function cellPoint(facts, { column, row }) {
+  return {
+    x: facts.boardX + (column - 1) * facts.cellWidth + Math.floor(facts.cellWidth / 2),
+    y: facts.boardY + (row - 1) * facts.cellHeight + Math.floor(facts.cellHeight / 2),
+  };
+}
+
+// What axe-core (from the driver's modules) finds on the page: each violation's id and the
+// elements it names. It checks in steps of its own timers, which a virtual clock must run.
+async function axeViolations(page, modules) {
+  await page.addScriptTag({ path: path.join(modules, 'axe-core', 'axe.min.js') });
+  await page.evaluate(() => {
+    window.axeFound = null;
+    window.axe.run(document).then((result) => (window.axeFound = result.violations));
+  });
+  await until(page, () => window.axeFound !== null, null, 'axe-core has checked the page');
+  const found = await page.evaluate(() => window.axeFound);
+  return found.map((violation) => `${violation.id}: ${violation.nodes.map((n) => n.target)}`);
+}
+
+function median(values) {
+  const sorted = [...values].sort((a, b) => a - b);
+  return sorted[Math.floor(sorted.length / 2)];
 }
 
 // The script's lines as the page's game took them, each at its moment (from the page's
@@ -101,18 +248,12 @@ async function stamped(page, script) {
 
 // Waits until the screen reader's region has said this line.
 async function said(page, line) {
-  await page.waitForFunction(
+  await until(
+    page,
     (line) => [...document.querySelectorAll('#said p')].some((p) => p.textContent === line),
     line,
-    { timeout: 5000 },
+    `the screen reader's region says ${line}`,
   );
-}
-
-async function settle(page) {
-  await page.waitForFunction(() => window.Module && Module.kelvara.settled(), null, {
-    timeout: 30000,
-    polling: 50,
-  });
 }
 
 // Where screen pixel (x, y) is on the page, in CSS pixels.
@@ -123,10 +264,11 @@ async function pagePoint(page, x, y) {
       const box = canvas.getBoundingClientRect();
       const at = Module._KelvaraLayout(canvas.width, canvas.height) >> 2;
       const [left, top, width, height] = Module.HEAP32.subarray(at, at + 4);
+      const screen = JSON.parse(Module.UTF8ToString(Module._KelvaraPageFacts()));
       const scale = box.width / canvas.width;
       return {
-        x: box.left + (left + ((x + 0.5) * width) / 640) * scale,
-        y: box.top + (top + ((y + 0.5) * height) / 200) * scale,
+        x: box.left + (left + ((x + 0.5) * width) / screen.width) * scale,
+        y: box.top + (top + ((y + 0.5) * height) / screen.height) * scale,
       };
     },
     [x, y],
@@ -139,23 +281,26 @@ async function differences(page, png) {
     const image = new Image();
     image.src = 'data:image/png;base64,' + png;
     await image.decode();
+    const { width: screenWidth, height: screenHeight } = JSON.parse(
+      Module.UTF8ToString(Module._KelvaraPageFacts()),
+    );
     const expected = document.createElement('canvas');
-    expected.width = 640;
-    expected.height = 200;
+    expected.width = screenWidth;
+    expected.height = screenHeight;
     const expectedContext = expected.getContext('2d');
     expectedContext.drawImage(image, 0, 0);
-    const want = expectedContext.getImageData(0, 0, 640, 200).data;
+    const want = expectedContext.getImageData(0, 0, screenWidth, screenHeight).data;
     const canvas = document.getElementById('screen');
     const shown = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
     const at = Module._KelvaraLayout(canvas.width, canvas.height) >> 2;
     const [left, top, width, height] = Module.HEAP32.subarray(at, at + 4);
     const wrong = [];
-    for (let y = 0; y < 200; ++y) {
-      const row = Math.floor(top + ((y + 0.5) * height) / 200);
-      for (let x = 0; x < 640; ++x) {
-        const column = Math.floor(left + ((x + 0.5) * width) / 640);
+    for (let y = 0; y < screenHeight; ++y) {
+      const row = Math.floor(top + ((y + 0.5) * height) / screenHeight);
+      for (let x = 0; x < screenWidth; ++x) {
+        const column = Math.floor(left + ((x + 0.5) * width) / screenWidth);
         const got = (row * canvas.width + column) * 4;
-        const expect = (y * 640 + x) * 4;
+        const expect = (y * screenWidth + x) * 4;
         for (let channel = 0; channel < 3; ++channel) {
           if (shown[got + channel] !== want[expect + channel]) {
             wrong.push(`(${x}, ${y})`);
@@ -205,14 +350,23 @@ async function touchPlace(page, x, y, off = false) {
 
 module.exports = {
   TIME,
-  MOVE,
-  SAVED_GAME_BYTES,
+  MOVE_CELL,
+  SIDE_BY_SIDE,
   STAGE_STYLE,
   option,
+  browserRun,
+  newContext,
+  virtualClock,
   Headless,
   open,
-  stamped,
+  until,
   settle,
+  message,
+  facts,
+  cellPoint,
+  axeViolations,
+  median,
+  stamped,
   said,
   pagePoint,
   differences,
