@@ -24,6 +24,7 @@ const os = require('node:os');
 const path = require('node:path');
 const { pathToFileURL } = require('node:url');
 const { option, serveLikePlay, findChromium } = require('../tests/web/page_driver.cjs');
+const { median } = require('../tests/web/page_session.cjs');
 
 const root = path.join(__dirname, '..');
 const pageDir = option('--page', path.join(root, 'build/web/page'));
@@ -111,7 +112,6 @@ function failing(lhr) {
 }
 
 const score = (lhr, id) => Math.round(lhr.categories[id].score * 100);
-const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 
 (async () => {
   const modules = installed();

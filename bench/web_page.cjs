@@ -14,6 +14,7 @@ const fs = require('node:fs');
 const net = require('node:net');
 const path = require('node:path');
 const { option, serve, serveLikePlay, launch } = require('../tests/web/page_driver.cjs');
+const { settle, median } = require('../tests/web/page_session.cjs');
 
 const root = path.join(__dirname, '..');
 const pageDir = option('--page', path.join(root, 'build/web/page'));
@@ -123,18 +124,6 @@ function cpuSeconds(pid) {
     }
   }
   return nanoseconds / 1e9;
-}
-
-function median(values) {
-  const sorted = [...values].sort((a, b) => a - b);
-  return sorted[Math.floor(sorted.length / 2)];
-}
-
-async function settle(page) {
-  await page.waitForFunction(() => window.Module && Module.kelvara.settled(), null, {
-    timeout: 30000,
-    polling: 50,
-  });
 }
 
 (async () => {

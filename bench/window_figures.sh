@@ -28,14 +28,8 @@ cleanup() {
 }
 trap cleanup EXIT
 
-exec {display_fd}<> <(:)
-Xvfb -displayfd "$display_fd" -screen 0 1600x1200x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-read -r -t 10 -u "$display_fd" display_number
-export DISPLAY=:$display_number SDL_VIDEODRIVER=x11
-if [[ ${SDL_AUDIODRIVER:-} == disk ]]; then
-  export SDL_DISKAUDIOFILE=$work/audio.raw
-fi
+source "$(dirname "$0")/xvfb.sh"
+start_xvfb
 
 # CPU time of a process, two ways: its own (utime + stime, dead threads included, in clock
 # ticks) and, finer, the time on the CPU of its live threads (schedstat, in nanoseconds); and

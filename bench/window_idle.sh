@@ -34,15 +34,8 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# Xvfb picks a free display itself and writes its number to the pipe.
-exec {display_fd}<> <(:)
-Xvfb -displayfd "$display_fd" -screen 0 1600x1200x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-read -r -t 10 -u "$display_fd" display_number
-export DISPLAY=:$display_number SDL_VIDEODRIVER=x11
-if [[ ${SDL_AUDIODRIVER:-} == disk ]]; then
-  export SDL_DISKAUDIOFILE=$work/audio.raw
-fi
+source "$(dirname "$0")/xvfb.sh"
+start_xvfb
 
 "$binary" --time 12:00:00 >"$work/game.log" 2>&1 &
 game_pid=$!
