@@ -116,7 +116,8 @@ TEST(OptionMenuTest, TheScreenNamesEveryCommandKeyWhileTheMenuIsOpen) {
       menu_screen += test::ReadText(screen, row, 1, kTextColumns) + "\n";
     }
   };
-  // Tails, so that the player moves first, and the menu opened on the first turn.
+  // Tails for the toss, then O on the player's first turn (the script types each key only
+  // when the game waits for one), any key to close the menu, and the quit.
   test::RunFlow("key t\nkey o\nkey x\nkey q\nkey y\nkey x\n", settings);
   ASSERT_FALSE(menu_screen.empty()) << "the option menu never opened";
   EXPECT_EQ(BracketedLetters(menu_screen), CommandLetterSet()) << menu_screen;
