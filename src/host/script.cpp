@@ -83,9 +83,15 @@ std::optional<long long> Number(std::string_view word) {
   return value;
 }
 
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
 class LineParser {
  public:
-  LineParser(int number, std::string_view text) : number_(number), text_(text) {}
+  // A byte-order mark before the first line is passed over, as editors on Windows write one.
+  LineParser(int64_t number, std::string_view text) : number_(number), text_(text) {
+    if (number == 1 && text_.starts_with(kByteOrderMark))
+      text_.remove_prefix(kByteOrderMark.size());
+  }
 
   // Empty for blank and comment lines.
   std::optional<ScriptLine> Parse() {
@@ -243,7 +249,7 @@ class LineParser {
     return line_;
   }
 
-  int number_;
+  int64_t number_;
   std::string_view text_;
   ScriptLine line_;
 };
@@ -315,8 +321,25 @@ std::string ScriptTime(double tick_time) {
   return text;
 }
 
+std::string Printable(std::string_view text) {
+  std::string shown;
+  shown.reserve(text.size());
+  for (const char character : text) {
+    const auto byte = static_cast<unsigned char>(character);
+    if (byte >= ' ' && byte < 127) {
+      shown += character;
+    } else {
+      constexpr std::string_view kDigits = "0123456789abcdef";
+      shown += "\\x";
+      shown += kDigits[byte >> 4];
+      shown += kDigits[byte & 15];
+    }
+  }
+  return shown;
+}
+
 std::optional<RecordingHeader> ReadRecordingHeader(std::string_view text) {
-  if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+  if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
   const auto next_line = [&text] {
     const std::size_t end = text.find('\n');
     const std::string_view line = text.substr(0, end);
@@ -333,16 +356,26 @@ std::optional<RecordingHeader> ReadRecordingHeader(std::string_view text) {
   if (!time) return std::nullopt;
   header.time_of_day_seconds = *time;
   header.mouse = first.size() == 4;
+  // A format line that names no format this game could read is one of a format it does not
+  // read, whatever follows: never the comment of a recording without one.
   const std::vector<std::string_view> second = next_line();
-  if (second.size() == 4 && second[0] == "#" && second[1] == "recording" && second[2] == "format") {
-    const std::optional<long long> format = Number(second[3]);
-    if (!format || *format < 1) return std::nullopt;
-    header.format = static_cast<int>(std::min<long long>(*format, 1'000'000));
+  if (second.size() < 3 || second[0] != "#" || second[1] != "recording" || second[2] != "format") {
+    return header;
+  }
+  for (std::size_t word = 3; word < second.size(); ++word) {
+    header.format_text += std::string(word > 3 ? " " : "") + std::string(second[word]);
+  }
+  const std::string_view digits = second.size() == 4 ? second[3] : std::string_view();
+  header.format = kUnknownFormat;
+  if (!digits.empty() && digits.find_first_not_of("0123456789") == std::string_view::npos &&
+      digits.find_first_not_of('0') != std::string_view::npos) {
+    const std::optional<long long> format = Number(digits);
+    header.format = format && *format <= kMostFormat ? static_cast<int>(*format) : kMostFormat + 1;
   }
   return header;
 }
 
-uint32_t ClockSteps::Ended(uint32_t tick) {
+uint32_t ClockSteps::Ended(uint64_t tick) {
   step_ = step_ && tick_ == tick ? *step_ + 1 : 0;
   tick_ = tick;
   return *step_;

@@ -39,9 +39,9 @@ inline constexpr int kRecordingFormat = 1;
 
 struct ScriptLine {
   ScriptKind kind = ScriptKind::kKey;
-  int number = 0;  // line number in the script, from 1
-  Key key;         // kKey
-  int x = 0;       // kClick, kMove: the pixel the pointer goes to
+  int64_t number = 0;  // line number in the script, from 1
+  Key key;             // kKey
+  int x = 0;           // kClick, kMove: the pixel the pointer goes to
   int y = 0;
   int button = 0;                 // kClick: 0 left, 1 right
   uint32_t ticks = 0;             // kWait
@@ -50,29 +50,38 @@ struct ScriptLine {
   bool joined = false;            // an `and` line: comes with the line before it
 };
 
+// The last tick a stamp can name.
+inline constexpr uint32_t kLastStampTick = 0xFFFFFFFF;
+
 // Counts the waits on the clock that end in each tick: the STEP of an `at TICK:STEP` line.
 // The host that replays and the recorder count alike, every wait on the clock as it ends.
 class ClockSteps {
  public:
-  // A wait on the clock ended in this tick; returns its step.
-  uint32_t Ended(uint32_t tick);
+  // A wait on the clock ended in this tick (counted on past 2^32 - 1); returns its step.
+  uint32_t Ended(uint64_t tick);
   // Whether an input stamped so has come due at the end of this wait on the clock: its tick
   // and step have been reached, or (an input the game was waiting for) its tick has passed.
   [[nodiscard]] bool Due(const ScriptStamp& stamp) const;
 
  private:
-  uint32_t tick_ = 0;
+  uint64_t tick_ = 0;
   std::optional<uint32_t> step_;
 };
 
+// The text with every byte outside printable ASCII shown as \xHH, so that a line quoted from
+// a file can neither send escape sequences to a terminal nor be cut short by a NUL.
+[[nodiscard]] std::string Printable(std::string_view text);
+
 class ScriptError : public std::runtime_error {
  public:
-  ScriptError(int line, const std::string& message)
-      : std::runtime_error("script line " + std::to_string(line) + ": " + message), line_(line) {}
-  [[nodiscard]] int Line() const { return line_; }
+  // The message may quote the line: it is shown Printable.
+  ScriptError(int64_t line, std::string_view message)
+      : std::runtime_error("script line " + std::to_string(line) + ": " + Printable(message)),
+        line_(line) {}
+  [[nodiscard]] int64_t Line() const { return line_; }
 
  private:
-  int line_;
+  int64_t line_;
 };
 
 // Longer lines are malformed.
@@ -122,11 +131,11 @@ class ScriptReader {
   int file_ = -1;  // -1: nothing more to read
   std::string shown_name_;
   LineCheck check_;
-  std::string text_;         // the part of the script read and not yet handed out
-  std::size_t next_ = 0;     // where the next line starts in text_
-  int next_number_ = 1;      // its line number
-  std::size_t checked_ = 0;  // where the first line not yet checked starts in text_
-  int checked_number_ = 1;   // its line number
+  std::string text_;            // the part of the script read and not yet handed out
+  std::size_t next_ = 0;        // where the next line starts in text_
+  int64_t next_number_ = 1;     // its line number
+  std::size_t checked_ = 0;     // where the first line not yet checked starts in text_
+  int64_t checked_number_ = 1;  // its line number
   // The stamp of the last line checked and of the last handed out, for the `and` lines.
   std::optional<ScriptStamp> checked_stamp_;
   std::optional<ScriptStamp> next_stamp_;
@@ -137,12 +146,17 @@ class ScriptReader {
 [[nodiscard]] std::vector<ScriptLine> ParseScript(std::string_view text);
 
 // What a recording's first lines say: `# kelvara --time HH:MM:SS` with ` --no-mouse` when
-// it was played without a mouse, then `# recording format N` (older ones have none: 0).
+// it was played without a mouse, then `# recording format N` (older ones have none: 0). A
+// byte-order mark before the first line is passed over, as the script reader does.
 struct RecordingHeader {
   int time_of_day_seconds = 0;
   bool mouse = true;
-  int format = 0;
+  int format = 0;           // kUnknownFormat when the format line names none this game could read
+  std::string format_text;  // the format line's N, or the words after `# recording format`
 };
+inline constexpr int kUnknownFormat = -1;
+// Formats of more digits than this are newer than any this game reads.
+inline constexpr int kMostFormat = 1'000'000;
 // Empty when the text does not start as a recording does.
 [[nodiscard]] std::optional<RecordingHeader> ReadRecordingHeader(std::string_view text);
 

@@ -1,5 +1,6 @@
 #include "host/script_feed.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "device/machine.h"
@@ -17,39 +18,56 @@ Recording ReadRecording(std::string_view text) {
   if (!header) {
     throw RecordingError("not a recording: its first line is not \"# kelvara --time HH:MM:SS\"");
   }
+  if (header->format == kUnknownFormat) {
+    throw RecordingError("of no recording format this game reads (\"" +
+                         Printable(header->format_text) + "\" is not a whole number from 1)");
+  }
   if (header->format > kRecordingFormat) {
     throw RecordingError("made by a newer version of the game (recording format " +
-                         std::to_string(header->format) + ")");
+                         Printable(header->format_text) + ")");
   }
   recording.header = *header;
   try {
-    recording.lines = ParseScript(text);
+    ScriptReader every_line{std::string(text)};
+    while (every_line.Next()) {
+    }
   } catch (const ScriptError& error) {
     throw RecordingError(std::string("damaged: ") + error.what());
   }
+  recording.lines = std::string(text);
   return recording;
 }
 
-ScriptFeed::ScriptFeed(const std::vector<ScriptLine>& lines, bool mouse, ScriptRecorder* recorder)
-    : recorder_(recorder) {
-  for (const ScriptLine& line : lines) {
-    if (line.kind == ScriptKind::kScreenshot || line.kind == ScriptKind::kDump) continue;
-    if (!mouse && (line.kind == ScriptKind::kClick || line.kind == ScriptKind::kMove)) continue;
-    lines_.push_back(line);
+ScriptFeed::ScriptFeed(std::string lines, bool mouse, ScriptRecorder* recorder)
+    : recorder_(recorder), mouse_(mouse) {
+  try {
+    reader_ = ScriptReader(std::move(lines));
+  } catch (const ScriptError&) {
+    // Nothing is read, and the player has the game at once.
   }
 }
 
 const ScriptLine* ScriptFeed::Next() {
-  while (next_ < lines_.size() && lines_[next_].kind == ScriptKind::kWait) {
-    waited_ = waited_.value_or(0) + lines_[next_].ticks;
-    ++next_;
+  while (!next_) {
+    try {
+      next_ = reader_.Next();
+    } catch (const ScriptError&) {
+      reader_ = ScriptReader();
+    }
+    if (!next_) return nullptr;
+    const ScriptKind kind = next_->kind;
+    if (kind == ScriptKind::kWait) waited_ = waited_.value_or(0) + next_->ticks;
+    if (kind == ScriptKind::kWait || kind == ScriptKind::kScreenshot || kind == ScriptKind::kDump ||
+        (!mouse_ && (kind == ScriptKind::kClick || kind == ScriptKind::kMove))) {
+      next_.reset();
+    }
   }
-  return next_ < lines_.size() ? &lines_[next_] : nullptr;
+  return &*next_;
 }
 
 bool ScriptFeed::Ended() { return Next() == nullptr; }
 
-void ScriptFeed::ClockWaitEnds(Machine& machine, uint32_t tick) {
+void ScriptFeed::ClockWaitEnds(Machine& machine, uint64_t tick) {
   const bool new_tick = tick != tick_;
   tick_ = tick;
   steps_.Ended(tick);
@@ -65,11 +83,14 @@ std::optional<double> ScriptFeed::NextInputTime(double now) {
   const ScriptLine* line = Next();
   if (line == nullptr) return std::nullopt;
   if (line->at) return line->at->busy ? double(line->at->tick) : line->at->time;
-  if (waited_) return std::max(now, static_cast<double>(last_input_tick_ + *waited_));
+  if (waited_) {
+    const uint64_t due = std::min<uint64_t>(last_input_tick_ + *waited_, kLastStampTick);
+    return std::max(now, static_cast<double>(due));
+  }
   return now;
 }
 
-void ScriptFeed::HandOver(Machine& machine, uint32_t tick) {
+void ScriptFeed::HandOver(Machine& machine, uint64_t tick) {
   tick_ = tick;
   const ScriptLine* line = Next();
   if (line == nullptr) return;
@@ -77,8 +98,9 @@ void ScriptFeed::HandOver(Machine& machine, uint32_t tick) {
   for (line = Next(); line != nullptr && line->joined; line = Next()) Type(machine, *line);
 }
 
-void ScriptFeed::Type(Machine& machine, const ScriptLine& line) {
-  ++next_;
+void ScriptFeed::Type(Machine& machine, const ScriptLine& typed) {
+  const ScriptLine line = typed;
+  next_.reset();
   switch (line.kind) {
     case ScriptKind::kKey:
       machine.keyboard.Push(line.key);

@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <optional>
 #include <stdexcept>
+#include <string>
 #include <string_view>
-#include <vector>
 
 #include "host/script.h"
 
@@ -21,10 +21,12 @@ inline constexpr int kMaxSpeed = 16;
 class Machine;
 class ScriptRecorder;
 
-// A recording to watch, as --record and the page write it.
+// A recording to watch, as --record and the page write it: its text, every line of which has
+// been checked. The replay reads its lines as it goes, so that a long one takes no more memory
+// than its text.
 struct Recording {
   RecordingHeader header;
-  std::vector<ScriptLine> lines;
+  std::string lines;
 };
 
 // Longer recordings are refused: a whole game of 120 moves is some 20 KiB.
@@ -41,18 +43,21 @@ class RecordingError : public std::runtime_error {
 
 class ScriptFeed {
  public:
-  // Screenshot and dump lines are left out; the mouse lines too without a mouse. A recorder,
-  // when given, is told of every input typed, as of the player's (not owned).
-  ScriptFeed(const std::vector<ScriptLine>& lines, bool mouse, ScriptRecorder* recorder = nullptr);
+  // The lines of a recording's text (Recording::lines). Screenshot and dump lines are left
+  // out; the mouse lines too without a mouse; a malformed line ends it. A recorder, when
+  // given, is told of every input typed, as of the player's (not owned).
+  ScriptFeed(std::string lines, bool mouse, ScriptRecorder* recorder = nullptr);
 
+  // Ticks are counted on from 2^32 - 1 without wrapping, as the game's clock goes on.
   // A wait on the clock ended in this tick: types what has come due.
-  void ClockWaitEnds(Machine& machine, uint32_t tick);
+  void ClockWaitEnds(Machine& machine, uint64_t tick);
   // At a wait for input: the moment (in ticks) when the next input comes, or none when the
-  // recording is used up.
+  // recording is used up. Waits that add up past the last tick a stamp can name end there, as
+  // in the headless host.
   [[nodiscard]] std::optional<double> NextInputTime(double now);
   // At a wait for input in this tick, once that moment has come: hands over the next input,
   // and those that came with it.
-  void HandOver(Machine& machine, uint32_t tick);
+  void HandOver(Machine& machine, uint64_t tick);
   [[nodiscard]] bool Ended();
 
  private:
@@ -60,11 +65,12 @@ class ScriptFeed {
   void Type(Machine& machine, const ScriptLine& line);
 
   ScriptRecorder* recorder_;
-  std::vector<ScriptLine> lines_;
-  std::size_t next_ = 0;
+  bool mouse_;
+  ScriptReader reader_;
+  std::optional<ScriptLine> next_;  // read and not yet typed
   std::optional<uint64_t> waited_;  // as in the headless host
-  uint32_t last_input_tick_ = 0;
-  uint32_t tick_ = 0;  // the tick of the last wait's end
+  uint64_t last_input_tick_ = 0;
+  uint64_t tick_ = 0;  // the tick of the last wait's end
   ClockSteps steps_;
 };
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "host/script.h"
+#include "host/script_feed.h"
 
 namespace kelvara {
 namespace {
@@ -67,10 +68,53 @@ TEST(RecordingHeaderTest, OlderRecordingsHaveNoFormatAndScriptsNoHeader) {
   ASSERT_TRUE(newer);
   EXPECT_EQ(newer->format, 7);
   for (const char* text :
-       {"", "key h\n", "# kelvara --time 24:00:00\n", "# kelvara --time 01:00:00 --mouse\n",
-        "# kelvara --time 01:00:00\n# recording format x\n"}) {
+       {"", "key h\n", "# kelvara --time 24:00:00\n", "# kelvara --time 01:00:00 --mouse\n"}) {
     EXPECT_FALSE(ReadRecordingHeader(text)) << text;
   }
+}
+
+// Whatever its format line says, a recording with a right first line is refused for its
+// format, never for its first line, and never taken as one without a format line.
+TEST(RecordingHeaderTest, AFormatLineOfNoFormatIsRefusedForItsFormat) {
+  struct Case {
+    const char* format;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"0", "of no recording format this game reads (\"0\""},
+      {"-1", "of no recording format this game reads (\"-1\""},
+      {"1.5", "of no recording format this game reads (\"1.5\""},
+      {"x", "of no recording format this game reads (\"x\""},
+      {"2 beta", "of no recording format this game reads (\"2 beta\""},
+      {"", "of no recording format this game reads (\"\""},
+      {"\x1b]0;title\x07", "(\"\\x1b]0;title\\x07\""},
+      {"2", "made by a newer version of the game (recording format 2)"},
+      {"12345678901234567890", "newer version of the game (recording format 12345678901234567890)"},
+  };
+  for (const Case& c : cases) {
+    const std::string text =
+        std::string("# kelvara --time 01:00:00\n# recording format ") + c.format + "\nkey h\n";
+    try {
+      (void)ReadRecording(text);
+      ADD_FAILURE() << "read: " << c.format;
+    } catch (const RecordingError& error) {
+      EXPECT_NE(std::string(error.what()).find(c.message), std::string::npos)
+          << c.format << " gave: " << error.what();
+    }
+  }
+}
+
+// Editors on Windows start a file with a byte-order mark: the recording reads as without one.
+TEST(RecordingTest, ReadsARecordingAfterAByteOrderMark) {
+  const Recording recording =
+      ReadRecording("\xEF\xBB\xBF# kelvara --time 01:00:00\n# recording format 1\nat 7 key h\n");
+  EXPECT_EQ(recording.header.format, 1);
+  ScriptReader reader(recording.lines);
+  const std::optional<ScriptLine> line = reader.Next();
+  ASSERT_TRUE(line && line->at);
+  EXPECT_EQ(line->number, 3);
+  EXPECT_EQ(line->at->tick, 7U);
+  EXPECT_FALSE(reader.Next());
 }
 
 }  // namespace

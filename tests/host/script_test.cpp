@@ -76,6 +76,29 @@ TEST(ScriptTest, ReadsTheStampsOfARecording) {
   }
 }
 
+// A line quoted in an error shows its bytes outside printable ASCII escaped: a script can send
+// no escape sequence to the terminal, and a NUL does not cut the message short.
+TEST(ScriptTest, ErrorsShowTheLinesBytesPrintable) {
+  const std::string cases[][2] = {
+      {std::string("key \x1b]0;owned\x07"), "unknown key \"\\x1b]0;owned\\x07\""},
+      {std::string("key a\0b", 7), "unknown key \"a\\x00b\""},
+      {std::string("\xc3\xa9t\xc3\xa9"), "unknown command \"\\xc3\\xa9t\\xc3\\xa9\""},
+      {std::string("\xEF\xBB\xBFkey q"), "unknown command \"\\xef\\xbb\\xbfkey\""},
+  };
+  for (const auto& [line, message] : cases) {
+    try {
+      (void)ParseScript("key a\n" + line + "\n");
+      ADD_FAILURE() << "no error for " << message;
+    } catch (const ScriptError& error) {
+      EXPECT_EQ(std::string(error.what()), "script line 2: " + message);
+    }
+  }
+  // Only before the first line is a byte-order mark passed over.
+  const std::vector<ScriptLine> lines = ParseScript("\xEF\xBB\xBFkey q\n");
+  ASSERT_EQ(lines.size(), 1U);
+  EXPECT_EQ(lines[0].key.character, 'q');
+}
+
 TEST(ScriptTest, HashIsAKeyWhereAKeyIsExpected) {
   const std::vector<ScriptLine> lines = ParseScript("key #\nkey #  # the hash key\n");
   ASSERT_EQ(lines.size(), 2u);

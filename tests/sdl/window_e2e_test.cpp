@@ -737,6 +737,30 @@ TEST_F(WindowTest, AnEndSignalEndsALongReplayAsFastAsItGoesSavingNothing) {
   }
 }
 
+// Recordings whose moments reach the last tick a recording can name, by a stamp or by waits
+// that add up past it, play to their end as fast as they go, to the picture the headless host
+// replays them to; the game's clock goes on past 2^32 ticks, and the player has the game.
+TEST_F(WindowTest, RecordingsAtTheLastTickPlayToTheirEnd) {
+  time_ = "12:00:00";
+  mouse_ = true;
+  const std::string header = "# kelvara --time 12:00:00\n# recording format 1\n";
+  const std::string waits = "wait 1000000000\n";
+  for (const std::string& inputs :
+       {std::string("at 4294967294.999 key h\n"), std::string("at 4294967295:0 key h\n"),
+        waits + waits + waits + waits + waits + "key h\n"}) {
+    SCOPED_TRACE(inputs);
+    const fs::path recording = work_ / "last_tick.txt";
+    std::ofstream(recording) << header << inputs;
+    const Replay end = Headless(header + inputs);
+    Launch(time_, mouse_, {KELVARA_BINARY, "--replay", recording.string(), "--speed", "max"},
+           {"SDL_AUDIODRIVER=dummy"});
+    if (HasFatalFailure()) return;
+    ExpectWindowShows(end.picture, "replayed_to_the_last_tick");
+    if (HasFatalFailure()) return;
+    ExpectClosingEndsTheGame();
+  }
+}
+
 // Xvfb runs no window manager: nobody acts on the request for full screen, and the window
 // covers the display itself; the picture fits what the window really is, and the second
 // toggle brings the window back as it was.

@@ -5,7 +5,6 @@
 #include <charconv>
 #include <cstring>
 #include <fstream>
-#include <limits>
 #include <stdexcept>
 
 #include "device/machine.h"
@@ -29,7 +28,7 @@ bool TakenAtInputWait(const ScriptLine& line) {
 HeadlessHost::HeadlessHost(HeadlessOptions options) : options_(std::move(options)) {}
 
 int HeadlessHost::TimeOfDaySeconds() {
-  return TimeOfDayAfter(options_.time_of_day_seconds, ticks_);
+  return TimeOfDayAfter(options_.time_of_day_seconds, TickCount());
 }
 
 const ScriptLine* HeadlessHost::NextAction() {
@@ -51,14 +50,14 @@ const ScriptLine* HeadlessHost::NextAction() {
 
 uint64_t HeadlessHost::DueTick() const { return last_input_tick_ + waited_.value_or(0); }
 
-void HeadlessHost::SetTick(uint32_t tick) {
+void HeadlessHost::SetTick(uint64_t tick) {
   ticks_ = tick;
-  now_ = tick;
+  now_ = static_cast<double>(tick);
 }
 
 void HeadlessHost::WaitForTime(double tick_time) {
   EndIfSignalled();
-  if (tick_time >= ticks_ + 1.0) {
+  if (tick_time >= static_cast<double>(ticks_) + 1) {
     WaitForTick();
   } else {
     now_ = std::max(now_, tick_time);
@@ -89,7 +88,7 @@ void HeadlessHost::ClockWaitEnds(bool new_tick) {
     RunNextLine();
   }
   if (options_.recorder != nullptr) {
-    options_.recorder->ClockWaitEnds(ticks_, machine_->mouse.HasPresses());
+    options_.recorder->ClockWaitEnds(TickCount(), machine_->mouse.HasPresses());
   }
 }
 
@@ -106,8 +105,7 @@ void HeadlessHost::WaitForInput() {
     RunStamped(*line->at);
   } else {
     if (waited_ && ticks_ < DueTick()) {
-      SetTick(static_cast<uint32_t>(
-          std::min<uint64_t>(DueTick(), std::numeric_limits<uint32_t>::max())));
+      SetTick(std::min<uint64_t>(DueTick(), kLastStampTick));
     }
     if (line == nullptr) EndOfScript();
     RunNextLine();

@@ -51,7 +51,8 @@ class HeadlessHost : public TracingHost {
   explicit HeadlessHost(HeadlessOptions options);
 
   void Attach(Machine& machine) override { machine_ = &machine; }
-  uint32_t TickCount() override { return ticks_; }
+  // The low 32 bits of the tick count, which goes on past 2^32 - 1 as the game's waits do.
+  uint32_t TickCount() override { return static_cast<uint32_t>(ticks_); }
   double TickTime() override { return now_; }
   int TimeOfDaySeconds() override;
   int MouseButtons() override { return options_.mouse ? 2 : 0; }
@@ -93,17 +94,17 @@ class HeadlessHost : public TracingHost {
   // `and` lines after it.
   void RunStamped(ScriptStamp stamp);
   [[noreturn]] void EndOfScript();
-  void SetTick(uint32_t tick);
+  void SetTick(uint64_t tick);
 
   HeadlessOptions options_;
   Machine* machine_ = nullptr;
-  uint32_t ticks_ = 0;
+  uint64_t ticks_ = 0;
   double now_ = 0;  // the fine clock: ticks_ and how far into it the game has waited
   std::optional<ScriptLine> next_line_;  // read from the script and not yet run
   std::exception_ptr script_failure_;
   // The waits read since the last input; the next input is typed that many ticks after it.
   std::optional<uint64_t> waited_;
-  uint32_t last_input_tick_ = 0;
+  uint64_t last_input_tick_ = 0;
   ClockSteps steps_;
   std::function<void()> input_wait_hook_;
   std::vector<std::string> trace_;

@@ -13,7 +13,7 @@
 #include "host/picture.h"
 #include "host/present_schedule.h"
 #include "host/program_signals.h"
-#include "host/script_feed.h"
+#include "host/replay_clock.h"
 #include "host/script_recorder.h"
 #include "host/sdl/audio_out.h"
 #include "host/sdl/keys.h"
@@ -53,12 +53,13 @@ class SdlHost final : public Host {
         mouse_(options.mouse),
         start_time_of_day_(options.time_of_day_seconds.value_or(LocalTimeOfDay())),
         recorder_(MakeRecorder(options, start_time_of_day_)),
-        speed_(options.speed),
         audio_(start_, VolumeAmplitude(options.volume)) {
     // The recorder, when there is one, records the replay's input too, so that the game taken
     // over is recorded whole.
     if (!options.replay.empty()) {
-      feed_.emplace(options.replay, mouse_, recorder_ ? &*recorder_ : nullptr);
+      // As fast as it goes, the window answers at every wait on the clock.
+      clock_ =
+          ReplayClock(options.replay, mouse_, options.speed, 0, recorder_ ? &*recorder_ : nullptr);
     }
     // Keys come as key presses only: an input method left running could swallow them.
     SDL_StopTextInput();
@@ -79,15 +80,11 @@ class SdlHost final : public Host {
   void Attach(Machine& machine) override {
     machine_ = &machine;
     start_ = Clock::now();
-    real_origin_ = start_;
     audio_.Restart(start_);
   }
 
-  uint32_t TickCount() override { return static_cast<uint32_t>(TickTime()); }
-  double TickTime() override {
-    if (feed_) return replay_now_;
-    return tick_origin_ + Seconds(real_origin_) * kTicksPerSecond;
-  }
+  uint32_t TickCount() override { return clock_.TickCount(Seconds(start_)); }
+  double TickTime() override { return clock_.TickTime(Seconds(start_)); }
   int TimeOfDaySeconds() override { return TimeOfDayAfter(start_time_of_day_, TickCount()); }
   int MouseButtons() override { return mouse_ ? 2 : 0; }
 
@@ -106,24 +103,13 @@ class SdlHost final : public Host {
     return from + std::chrono::duration_cast<Clock::duration>(
                       std::chrono::duration<double>(ticks * kSecondsPerTick));
   }
-  // The real moment the game's clock reaches this tick; a replay keeps its pace from the
-  // start, the player's game from where the replay handed over.
-  [[nodiscard]] Clock::time_point TimeOfTick(double tick) const {
-    if (feed_) return speed_ == 0 ? Clock::now() : After(start_, tick / speed_);
-    return After(real_origin_, tick - tick_origin_);
-  }
   // The sound output's clock runs in real ticks since the start: a replay's tones are
   // shorter by its speed, at their own pitch; as fast as it goes it plays none.
-  [[nodiscard]] double RealTick(double tick) const {
-    if (feed_) return tick / speed_;
-    return std::chrono::duration<double>(real_origin_ - start_).count() * kTicksPerSecond + tick -
-           tick_origin_;
-  }
   void Play(Note note) {
-    if (feed_ && speed_ == 0) return;
-    note.start_ticks = RealTick(note.start_ticks);
-    note.sound_end_ticks = RealTick(note.sound_end_ticks);
-    note.end_ticks = RealTick(note.end_ticks);
+    if (clock_.Silent()) return;
+    note.start_ticks = clock_.RealTicks(note.start_ticks);
+    note.sound_end_ticks = clock_.RealTicks(note.sound_end_ticks);
+    note.end_ticks = clock_.RealTicks(note.end_ticks);
     audio_.Add(note);
   }
   void IdleAudio() { audio_.Idle(Seconds(start_) * kTicksPerSecond); }
@@ -133,8 +119,6 @@ class SdlHost final : public Host {
   // A wait on the clock has ended: the replay's and the recording's input of it.
   void ClockWaitEnded();
   void ReplayInput();
-  // The player takes over: the clock goes on from the replay's moment at the game's pace.
-  void EndReplay();
   // Sleeps until an event comes or the deadline passes, then handles every waiting event.
   void Sleep(std::optional<Clock::time_point> deadline);
   void Handle(const SDL_Event& event);
@@ -149,12 +133,7 @@ class SdlHost final : public Host {
   int start_time_of_day_;
   // Before the window, so that a bad file name is told before a window flashes up.
   std::optional<ScriptRecorder> recorder_;
-  std::optional<ScriptFeed> feed_;  // while a replay runs
-  int speed_;                       // of the replay; 0 as fast as it goes
-  double replay_now_ = 0;           // the game's clock while a replay runs
-  // The player's clock: tick_origin_ at real_origin_, at the game's pace.
-  Clock::time_point real_origin_;
-  double tick_origin_ = 0;
+  ReplayClock clock_;
   Window window_;
   AudioOut audio_;
   BellTimeline bells_;
@@ -176,7 +155,7 @@ class SdlHost final : public Host {
 // meanwhile goes into the keyboard buffer and the mouse driver at once.
 void SdlHost::WaitForTick() {
   EndIfSignalled();
-  SleepUntil(TickCount() + 1.0);
+  SleepUntil(clock_.WaitEnd(Seconds(start_)));
   ClockWaitEnded();
 }
 
@@ -185,19 +164,18 @@ void SdlHost::WaitForTick() {
 // that each wait on the clock ends once, as the recording counts them.
 void SdlHost::WaitForTime(double tick_time) {
   EndIfSignalled();
-  SleepUntil(std::min(tick_time, TickCount() + 1.0));
+  SleepUntil(clock_.WaitEnd(Seconds(start_), tick_time));
   ClockWaitEnded();
 }
 
 void SdlHost::SleepUntil(double tick) {
-  while (TickTime() < tick) {
-    if (feed_ && Clock::now() >= TimeOfTick(tick)) {
-      replay_now_ = tick;
-      // As fast as it goes, the window still answers between the waits.
-      if (speed_ == 0) Sleep(Clock::now());
-      break;
-    }
-    Clock::time_point deadline = TimeOfTick(tick);
+  while (true) {
+    const ReplayClock::Step step = clock_.Toward(tick, Seconds(start_));
+    // However fast a replay plays, the window still answers between the waits.
+    if (step.poll) Sleep(Clock::now());
+    if (step.reached) break;
+    Clock::time_point deadline = start_ + std::chrono::duration_cast<Clock::duration>(
+                                              std::chrono::duration<double>(step.wake));
     if (const auto present_due = PresentIfChanged()) deadline = std::min(deadline, *present_due);
     Sleep(deadline);
   }
@@ -206,13 +184,13 @@ void SdlHost::SleepUntil(double tick) {
 }
 
 void SdlHost::ClockWaitEnded() {
-  if (feed_) feed_->ClockWaitEnds(*machine_, TickCount());
+  clock_.ClockWaitEnded(*machine_, Seconds(start_));
   if (recorder_) recorder_->ClockWaitEnds(TickCount(), machine_->mouse.HasPresses());
 }
 
 void SdlHost::WaitForInput() {
   EndIfSignalled();
-  if (feed_) {
+  if (clock_.Replaying()) {
     ReplayInput();
     return;
   }
@@ -228,23 +206,13 @@ void SdlHost::WaitForInput() {
 }
 
 void SdlHost::ReplayInput() {
-  const std::optional<double> when = feed_->NextInputTime(TickTime());
-  if (!when) {
-    EndReplay();
-    return;
-  }
+  const std::optional<double> when = clock_.InputMoment(Seconds(start_));
+  if (!when) return;
   SleepUntil(*when);
   // Esc may have ended the replay meanwhile.
-  if (!feed_) return;
-  feed_->HandOver(*machine_, TickCount());
+  if (!clock_.Replaying()) return;
+  clock_.HandOver(*machine_, Seconds(start_));
   if (recorder_) recorder_->InputWaitEnds(TickTime());
-}
-
-void SdlHost::EndReplay() {
-  if (!feed_) return;
-  tick_origin_ = replay_now_;
-  real_origin_ = Clock::now();
-  feed_.reset();
 }
 
 void SdlHost::Sleep(std::optional<Clock::time_point> deadline) {
@@ -270,7 +238,7 @@ void SdlHost::Handle(const SDL_Event& event) {
       break;
     case SDL_MOUSEMOTION:
       // The replay moves the pointer itself.
-      if (mouse_ && machine_ != nullptr && !feed_) {
+      if (mouse_ && machine_ != nullptr && !clock_.Replaying()) {
         const ScreenPixel pixel = window_.PixelAt(event.motion.x, event.motion.y);
         machine_->mouse.MoveTo(pixel.x, pixel.y);
         const Point at = machine_->mouse.MouseGetPosition();
@@ -300,8 +268,8 @@ void SdlHost::HandleKey(const SDL_KeyboardEvent& key) {
     return;
   }
   // A replay takes no keys: Esc ends it and hands the game over at once.
-  if (feed_) {
-    if (keycode == SDLK_ESCAPE && key.repeat == 0) EndReplay();
+  if (clock_.Replaying()) {
+    if (keycode == SDLK_ESCAPE && key.repeat == 0) clock_.TakeOver(Seconds(start_));
     return;
   }
   const std::optional<Key> typed = TranslateKey(keycode, key.keysym.scancode, modifiers);
@@ -312,7 +280,7 @@ void SdlHost::HandleKey(const SDL_KeyboardEvent& key) {
 }
 
 void SdlHost::HandleButton(const SDL_MouseButtonEvent& button) {
-  if (!mouse_ || machine_ == nullptr || feed_) return;
+  if (!mouse_ || machine_ == nullptr || clock_.Replaying()) return;
   int index = -1;
   if (button.button == SDL_BUTTON_LEFT) index = 0;
   if (button.button == SDL_BUTTON_RIGHT) index = 1;

@@ -21,7 +21,7 @@ struct SdlHostOptions {
   int volume = kDefaultVolume;     // kMinVolume (silent) .. kMaxVolume
   // A recording to play first, at speed times the game's pace (0: as fast as it goes, without
   // sound); then the player takes over.
-  std::vector<ScriptLine> replay;
+  std::string replay;  // its lines, every one checked (Recording::lines); empty for none
   int speed = 1;
 };
 

@@ -13,7 +13,7 @@
 #include "host/pc_keys.h"
 #include "host/picture.h"
 #include "host/present_schedule.h"
-#include "host/script_feed.h"
+#include "host/replay_clock.h"
 #include "host/script_recorder.h"
 #include "host/time_of_day.h"
 #include "host/tone_plan.h"
@@ -66,7 +66,7 @@ constexpr int kForClock = 0;
 constexpr int kForInput = 1;
 constexpr int kForInputPresenting = 2;
 // A replay as fast as it goes still lets the page run this often.
-constexpr double kReplayYieldMs = 20;
+constexpr double kReplayPollSeconds = 0.02;
 
 // Hands the recording to the page as the recorder flushes it: a wait's lines at a time.
 // The recording's lines go to the page as they come.
@@ -84,7 +84,7 @@ class WebHost final : public Host {
         recorder_(&RecordOnPage, start_time_of_day_, mouse_) {
     g_host = this;
     if (!options.replay.empty()) {
-      feed_.emplace(options.replay, mouse_, &recorder_);
+      clock_ = ReplayClock(options.replay, mouse_, 1, kReplayPollSeconds, &recorder_);
       KelvaraReplaying(1);
     }
   }
@@ -95,31 +95,27 @@ class WebHost final : public Host {
   void Attach(Machine& machine) override {
     machine_ = &machine;
     start_ms_ = KelvaraNow();
-    origin_ms_ = start_ms_;
     KelvaraStartClock(start_ms_, VolumeAmplitude(volume_));
   }
 
-  uint32_t TickCount() override { return static_cast<uint32_t>(TickTime()); }
-  double TickTime() override {
-    if (feed_) return replay_now_;
-    return origin_tick_ + (KelvaraNow() - origin_ms_) / kMillisecondsPerTick;
-  }
+  uint32_t TickCount() override { return clock_.TickCount(Real()); }
+  double TickTime() override { return clock_.TickTime(Real()); }
   int TimeOfDaySeconds() override { return TimeOfDayAfter(start_time_of_day_, TickCount()); }
   int MouseButtons() override { return mouse_ ? 2 : 0; }
 
   // Returns only once the tick count has moved on, as the other hosts do.
   void WaitForTick() override {
-    SleepUntil(TickCount() + 1.0);
+    SleepUntil(clock_.WaitEnd(Real()));
     ClockWaitEnded();
   }
   // Returns only once the moment has come (or the tick has passed), as the window does, so
   // that each wait on the clock ends once, as the recording counts them.
   void WaitForTime(double tick_time) override {
-    SleepUntil(std::min(tick_time, TickCount() + 1.0));
+    SleepUntil(clock_.WaitEnd(Real(), tick_time));
     ClockWaitEnded();
   }
   void WaitForInput() override {
-    if (feed_) {
+    if (clock_.Replaying()) {
       ReplayInput();
       return;
     }
@@ -145,7 +141,7 @@ class WebHost final : public Host {
     if (IsFullscreenToggle(pressed.name, modifiers)) return 2;
     const std::optional<kelvara::Key> typed = TranslatePcKey(pressed);
     if (!typed) return 0;
-    if (feed_) {
+    if (clock_.Replaying()) {
       if (typed->character == 27) TakeOver();
       return 1;
     }
@@ -158,53 +154,42 @@ class WebHost final : public Host {
   }
   // From the page: the pointer at (x, y) of a canvas of css size, drawn at output size.
   void Point(int x, int y, ViewSize css, ViewSize output) {
-    if (!mouse_ || machine_ == nullptr || feed_) return;
+    if (!mouse_ || machine_ == nullptr || clock_.Replaying()) return;
     const ScreenPixel pixel = WindowPointToPixel(x, y, css, output);
     machine_->mouse.MoveTo(pixel.x, pixel.y);
     const kelvara::Point at = machine_->mouse.MouseGetPosition();
     recorder_.Pointer(at.x, at.y);
   }
   void Press(int button) {
-    if (!mouse_ || machine_ == nullptr || button < 0 || button > 1 || feed_) return;
+    if (!mouse_ || machine_ == nullptr || button < 0 || button > 1 || clock_.Replaying()) return;
     machine_->mouse.Press(button);
     const kelvara::Point at = machine_->mouse.MouseGetPosition();
     recorder_.Click(at.x, at.y, button);
   }
 
   // From the page: the replay's speed (0: at once, without sound), from this moment on.
-  void SetSpeed(int speed) {
-    if (!feed_ || speed < 0 || speed > kMaxSpeed) return;
-    origin_tick_ = replay_now_;
-    origin_ms_ = KelvaraNow();
-    speed_ = speed;
-  }
+  void SetSpeed(int speed) { clock_.SetSpeed(speed, Real()); }
   // The player takes over: the clock goes on from the replay's moment at the game's pace.
   void TakeOver() {
-    if (!feed_) return;
-    origin_tick_ = replay_now_;
-    origin_ms_ = KelvaraNow();
-    feed_.reset();
+    if (!clock_.Replaying()) return;
+    clock_.TakeOver(Real());
     KelvaraReplaying(0);
   }
 
  private:
-  // The page's moment at which the game's clock reaches the tick.
-  [[nodiscard]] double MsOfTick(double tick) const {
-    if (feed_ && speed_ == 0) return KelvaraNow();
-    return origin_ms_ + (tick - origin_tick_) * kMillisecondsPerTick / (feed_ ? speed_ : 1);
-  }
+  // The real clock: seconds since the game started.
+  [[nodiscard]] double Real() const { return (KelvaraNow() - start_ms_) / 1000; }
+  [[nodiscard]] double MsOfReal(double real) const { return start_ms_ + real * 1000; }
+
   // Notes go to the page on its own clock (in ticks since the start): a replay's tones are
   // shorter by its speed, at their own pitch; as fast as it goes it plays none. The page keeps
   // the note for anyone curious, and sounds the stretches of tone the plan works out, as the
   // window's synthesizer would.
   void Play(Note note) {
-    if (feed_ && speed_ == 0) return;
-    const auto real = [this](double tick) {
-      return (MsOfTick(tick) - start_ms_) / kMillisecondsPerTick;
-    };
-    note.start_ticks = real(note.start_ticks);
-    note.sound_end_ticks = real(note.sound_end_ticks);
-    note.end_ticks = real(note.end_ticks);
+    if (clock_.Silent()) return;
+    note.start_ticks = clock_.RealTicks(note.start_ticks);
+    note.sound_end_ticks = clock_.RealTicks(note.sound_end_ticks);
+    note.end_ticks = clock_.RealTicks(note.end_ticks);
     KelvaraNote(note.start_ticks, note.sound_end_ticks, note.end_ticks, note.frequency_hz);
     const ToneChanges changes = tones_.Add(note, (KelvaraNow() - start_ms_) / kMillisecondsPerTick);
     for (const ToneStop& stop : changes.stops) KelvaraToneStop(stop.id, stop.at_ticks);
@@ -217,41 +202,39 @@ class WebHost final : public Host {
   // Sleeps until the game's clock reaches the tick. In a replay the clock stands still
   // between the waits, as the headless host's does, and then stands at the tick.
   void SleepUntil(double tick) {
-    while (TickTime() < tick) {
-      const double now = KelvaraNow();
-      if (feed_ && now >= MsOfTick(tick)) {
-        replay_now_ = tick;
-        if (now >= last_yield_ms_ + kReplayYieldMs) {
-          last_yield_ms_ = now;
-          PresentIfChanged();
-          KelvaraSleep(0, kForClock);
-        }
-        break;
+    while (true) {
+      const ReplayClock::Step step = clock_.Toward(tick, Real());
+      // However fast a replay plays, the page still runs between the waits.
+      if (step.poll) {
+        PresentIfChanged();
+        KelvaraSleep(0, kForClock);
       }
-      double wake_ms = MsOfTick(tick);
+      if (step.reached) break;
+      double wake_ms = MsOfReal(step.wake);
       if (const std::optional<double> present = PresentIfChanged()) {
         wake_ms = std::min(wake_ms, *present);
       }
-      KelvaraSleep(std::max(0.0, wake_ms - now), kForClock);
+      KelvaraSleep(std::max(0.0, wake_ms - KelvaraNow()), kForClock);
     }
     PresentIfChanged();
   }
 
   void ClockWaitEnded() {
-    if (feed_) feed_->ClockWaitEnds(*machine_, TickCount());
+    clock_.ClockWaitEnded(*machine_, Real());
     recorder_.ClockWaitEnds(TickCount(), machine_->mouse.HasPresses());
   }
 
   void ReplayInput() {
-    const std::optional<double> when = feed_->NextInputTime(TickTime());
+    const std::optional<double> when = clock_.InputMoment(Real());
     if (!when) {
-      TakeOver();
+      // The recording is used up: the player has the game.
+      KelvaraReplaying(0);
       return;
     }
     SleepUntil(*when);
     // The player may have taken over meanwhile.
-    if (!feed_) return;
-    feed_->HandOver(*machine_, TickCount());
+    if (!clock_.Replaying()) return;
+    clock_.HandOver(*machine_, Real());
     recorder_.InputWaitEnds(TickTime());
   }
 
@@ -278,13 +261,7 @@ class WebHost final : public Host {
   int volume_;
   int start_time_of_day_;
   ScriptRecorder recorder_;
-  std::optional<ScriptFeed> feed_;  // while a replay runs
-  int speed_ = 1;                   // of the replay; 0 as fast as it goes
-  double replay_now_ = 0;           // the game's clock while a replay runs
-  // The clock: origin_tick_ at the page's origin_ms_, at the replay's speed or the game's pace.
-  double origin_ms_ = 0;
-  double origin_tick_ = 0;
-  double last_yield_ms_ = 0;
+  ReplayClock clock_;
   BellTimeline bells_;
   TonePlan tones_;
   Machine* machine_ = nullptr;

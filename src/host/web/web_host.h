@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "device/host.h"
@@ -21,7 +22,7 @@ struct WebHostOptions {
   std::optional<int> time_of_day_seconds;  // the local time of day when unset
   int volume = kDefaultVolume;             // kMinVolume (silent) .. kMaxVolume
   // A recording to play first, at the page's choice of speed, until the player takes over.
-  std::vector<ScriptLine> replay;
+  std::string replay;  // its lines, every one checked (Recording::lines); empty for none
 };
 
 std::unique_ptr<Host> MakeWebHost(const WebHostOptions& options);

@@ -91,6 +91,8 @@ void Replay(const std::string& file_name, WebHostOptions& options) {
     length = std::fread(text.data(), 1, text.size(), file);
     std::fclose(file);
   }
+  // The page's copy of the link's recording is read: it need not take up memory for the game.
+  std::remove(file_name.c_str());
   text.resize(length);
   try {
     Recording recording = ReadRecording(text);

@@ -1,0 +1,96 @@
+// The game's clock in the window and the page: the real clock at the game's pace, or a
+// recording played on it at any speed until it ends and the player takes over. Both hosts keep
+// only their real clock, their sleep and their drawing: at each wait they ask this class how
+// far the game's clock has come and until when to sleep, and it hands the recording's input
+// over as the headless host does.
+//
+// The clock is a count of ticks that only goes forward. TickCount is its low 32 bits, the
+// counter the game reads and whose low 16 bits its waits watch; it wraps as a PC's did, so that
+// a recording stamped at the last tick a recording can name (2^32 - 1) plays to its end, and
+// the game goes on after it, instead of waiting for a count that cannot come.
+//
+// Real time is in seconds since the host started the game.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "host/script.h"
+#include "host/script_feed.h"
+
+namespace kelvara {
+
+class Machine;
+class ScriptRecorder;
+
+class ReplayClock {
+ public:
+  // The player's clock from the start: no replay.
+  ReplayClock() = default;
+  // Plays a recording's lines (Recording::lines) at speed (1..kMaxSpeed, 0 as fast as it goes) from
+  // the start. The host is told to handle its events at least every poll_seconds while the replay
+  // runs on without a sleep (0: at every wait). The recorder, when given, is told of every input
+  // typed (not owned).
+  ReplayClock(std::string lines, bool mouse, int speed, double poll_seconds,
+              ScriptRecorder* recorder);
+
+  [[nodiscard]] bool Replaying() const { return feed_.has_value(); }
+  // As fast as it goes: the replay plays no sound.
+  [[nodiscard]] bool Silent() const { return feed_ && speed_ == 0; }
+
+  // The game's clock in ticks, with its fraction; in a replay it stands still between the
+  // waits, as the headless host's does.
+  [[nodiscard]] double TickTime(double real) const;
+  // Its low 32 bits, whole ticks.
+  [[nodiscard]] uint32_t TickCount(double real) const;
+  // The whole ticks without wrapping, as the recording counts them.
+  [[nodiscard]] uint64_t Ticks(double real) const;
+  // Where a wait on the clock ends: at the next tick, or at the moment when that comes first.
+  [[nodiscard]] double WaitEnd(double real, std::optional<double> moment = std::nullopt) const;
+
+  // One step of a sleep until the game's clock reaches the tick: either it has (in a replay
+  // the clock then stands at the tick), or the host sleeps until wake, handling its events, and
+  // asks again. poll: a replay has run on without a sleep for its poll_seconds; the host
+  // handles its waiting events (and presents) before it goes on, so that it stays responsive
+  // and can be closed however fast the replay plays.
+  struct Step {
+    bool reached = false;
+    bool poll = false;
+    double wake = 0;  // real seconds
+  };
+  [[nodiscard]] Step Toward(double tick, double real);
+
+  // A wait on the clock ended: types the replay's input that has come due.
+  void ClockWaitEnded(Machine& machine, double real);
+  // At a wait for input: the moment the next input comes, or none when the recording is used
+  // up: the player has then taken over.
+  [[nodiscard]] std::optional<double> InputMoment(double real);
+  // At a wait for input, once that moment has come: hands over the next input and those that
+  // came with it.
+  void HandOver(Machine& machine, double real);
+
+  // The replay's speed from this moment on (ignored once it has ended, or out of range).
+  void SetSpeed(int speed, double real);
+  // The player takes over: the clock goes on from the replay's moment at the game's pace.
+  void TakeOver(double real);
+
+  // The real moment, in ticks since the start, when the game's clock stands at the tick: a
+  // replay's notes are shorter by its speed.
+  [[nodiscard]] double RealTicks(double tick) const;
+
+ private:
+  // The game's ticks per real second now.
+  [[nodiscard]] double Pace() const;
+
+  std::optional<ScriptFeed> feed_;  // while a replay plays
+  int speed_ = 1;
+  double poll_seconds_ = 0;
+  std::optional<double> last_poll_;
+  double replay_now_ = 0;  // the game's clock while a replay plays
+  // The clock stood at origin_tick_ at the real origin_real_, and goes on at Pace() from there.
+  double origin_real_ = 0;
+  double origin_tick_ = 0;
+};
+
+}  // namespace kelvara
