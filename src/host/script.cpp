@@ -496,6 +496,25 @@ std::optional<ScriptLine> ScriptReader::Next() {
   }
 }
 
+ScriptText::ScriptText(std::string text) : text_(std::move(text)) {}
+
+std::optional<ScriptLine> ScriptText::Next() {
+  while (next_ < text_.size()) {
+    const std::size_t end = std::min(text_.find('\n', next_), text_.size());
+    const std::size_t length = end - next_;
+    if (length > kMaxScriptLineBytes) {
+      throw ScriptError(number_, "longer than " + std::to_string(kMaxScriptLineBytes) + " bytes");
+    }
+    std::optional<ScriptLine> line =
+        LineParser(number_, std::string_view(text_).substr(next_, length)).Parse();
+    if (line) Join(*line, stamp_);
+    next_ = end + 1;
+    ++number_;
+    if (line) return line;
+  }
+  return std::nullopt;
+}
+
 std::vector<ScriptLine> ParseScript(std::string_view text) {
   ScriptReader reader{std::string(text)};
   std::vector<ScriptLine> lines;

@@ -141,6 +141,23 @@ class ScriptReader {
   std::optional<ScriptStamp> next_stamp_;
 };
 
+// The lines of a script held whole, as ScriptReader hands them out, without its checks: what a
+// replay reads of a recording that has been checked whole, a line at a time.
+class ScriptText {
+ public:
+  ScriptText() = default;
+  explicit ScriptText(std::string text);
+  // The next line that does something, or none at the end; throws ScriptError for a
+  // malformed one.
+  [[nodiscard]] std::optional<ScriptLine> Next();
+
+ private:
+  std::string text_;
+  std::size_t next_ = 0;
+  int64_t number_ = 1;
+  std::optional<ScriptStamp> stamp_;
+};
+
 // Every line of a whole script that does something; throws ScriptError for the first
 // malformed one.
 [[nodiscard]] std::vector<ScriptLine> ParseScript(std::string_view text);

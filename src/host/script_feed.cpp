@@ -28,7 +28,7 @@ Recording ReadRecording(std::string_view text) {
   }
   recording.header = *header;
   try {
-    ScriptReader every_line{std::string(text)};
+    ScriptText every_line{std::string(text)};
     while (every_line.Next()) {
     }
   } catch (const ScriptError& error) {
@@ -39,20 +39,14 @@ Recording ReadRecording(std::string_view text) {
 }
 
 ScriptFeed::ScriptFeed(std::string lines, bool mouse, ScriptRecorder* recorder)
-    : recorder_(recorder), mouse_(mouse) {
-  try {
-    reader_ = ScriptReader(std::move(lines));
-  } catch (const ScriptError&) {
-    // Nothing is read, and the player has the game at once.
-  }
-}
+    : recorder_(recorder), mouse_(mouse), reader_(std::move(lines)) {}
 
 const ScriptLine* ScriptFeed::Next() {
   while (!next_) {
     try {
       next_ = reader_.Next();
     } catch (const ScriptError&) {
-      reader_ = ScriptReader();
+      reader_ = ScriptText();
     }
     if (!next_) return nullptr;
     const ScriptKind kind = next_->kind;

@@ -66,7 +66,7 @@ class ScriptFeed {
 
   ScriptRecorder* recorder_;
   bool mouse_;
-  ScriptReader reader_;
+  ScriptText reader_;
   std::optional<ScriptLine> next_;  // read and not yet typed
   std::optional<uint64_t> waited_;  // as in the headless host
   uint64_t last_input_tick_ = 0;
