@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "commands/saved_game.h"
+#include "fuzz/recording_check.h"
+#include "fuzz/replay_check.h"
 #include "fuzz/saved_game_check.h"
 #include "fuzz/script_check.h"
 #include "fuzz/session_check.h"
@@ -83,6 +85,24 @@ TEST_P(SessionReplay, EndsWellWithinItsBudget) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, SessionReplay, testing::ValuesIn(SeedNames("session_corpus")),
+                         TestName);
+
+using RecordingReplay = CorpusReplay;
+
+TEST_P(RecordingReplay, IsTakenOrRefusedForWhatItIs) {
+  EXPECT_EQ(CheckRecording(ReadSeed("recording_corpus", GetParam())), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, RecordingReplay, testing::ValuesIn(SeedNames("recording_corpus")),
+                         TestName);
+
+using ReplayOnTheClock = CorpusReplay;
+
+TEST_P(ReplayOnTheClock, PlaysToItsEndAndHandsOver) {
+  EXPECT_EQ(CheckReplay(ReadSeed("replay_corpus", GetParam())), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, ReplayOnTheClock, testing::ValuesIn(SeedNames("replay_corpus")),
                          TestName);
 
 struct Edge {

@@ -92,13 +92,14 @@ std::optional<Reading> FromFile(std::string_view bytes) {
 constexpr std::string_view kAndAlone = "and needs an at or and line before it";
 
 // The line read on its own; an `and` line, which takes the stamp of the line before it, after
-// a stamped line, its stamp then set to `last`'s.
-Reading Alone(std::string_view line, const std::optional<ScriptStamp>& last) {
-  Reading alone = Whole(line);
+// a stamped line, its stamp then set to `last`'s. A line after the first is read as a second
+// line, after which a byte-order mark is no longer passed over.
+Reading Alone(std::string_view line, const std::optional<ScriptStamp>& last, bool first) {
+  Reading alone = Whole((first ? "" : "\n") + std::string(line));
   if (alone.error != kAndAlone) return alone;
+  if (!last) return alone;
   Reading after_a_stamp = Whole("at 0 key a\n" + std::string(line));
   if (after_a_stamp.error_line != 0 || after_a_stamp.lines.size() != 2) return after_a_stamp;
-  if (!last) return alone;
   alone = {};
   alone.lines.push_back(after_a_stamp.lines[1]);
   alone.lines.back().at = last;
@@ -120,7 +121,7 @@ Reading LineByLine(std::string_view bytes) {
       reading.error = "longer than " + std::to_string(kMaxScriptLineBytes) + " bytes";
       return reading;
     }
-    const Reading alone = Alone(line, last);
+    const Reading alone = Alone(line, last, number == 1);
     if (alone.error_line != 0) {
       reading.error_line = number;
       reading.error = alone.error;

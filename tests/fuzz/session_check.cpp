@@ -1,5 +1,6 @@
 #include "fuzz/session_check.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <filesystem>
@@ -7,6 +8,7 @@
 #include <iterator>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "commands/saved_game.h"
 #include "device/machine.h"
@@ -32,8 +34,9 @@ constexpr int kRows = 14;
 int CellX(int column) { return 30 + 25 * (column - 1) + 10; }
 int CellY(int row) { return 25 + 11 * (row - 1) + 4; }
 
-// A run stops when it has gone on far longer than any game: a hang is a fault too.
-constexpr uint32_t kTickBudget = 400'000;
+// A run stops when it has gone on far longer than any game: a hang is a fault too. The waits on
+// the clock are counted, not the ticks: a stamp moves the clock on at once.
+constexpr long kClockWaitBudget = 1'000'000;
 constexpr int kInputWaitBudget = 100'000;
 constexpr int kOverBudget = 98;
 
@@ -41,12 +44,12 @@ class BudgetedHost : public HeadlessHost {
  public:
   using HeadlessHost::HeadlessHost;
   void WaitForTick() override {
+    if (++clock_waits_ > kClockWaitBudget) throw ProgramEnd{kOverBudget};
     HeadlessHost::WaitForTick();
-    if (TickCount() > kTickBudget) throw ProgramEnd{kOverBudget};
   }
   void WaitForTime(double tick_time) override {
+    if (++clock_waits_ > kClockWaitBudget) throw ProgramEnd{kOverBudget};
     HeadlessHost::WaitForTime(tick_time);
-    if (TickCount() > kTickBudget) throw ProgramEnd{kOverBudget};
   }
   void WaitForInput() override {
     if (++input_waits_ > kInputWaitBudget) throw ProgramEnd{kOverBudget};
@@ -55,15 +58,21 @@ class BudgetedHost : public HeadlessHost {
 
  private:
   int input_waits_ = 0;
+  long clock_waits_ = 0;
 };
 
 }  // namespace
 
 std::string SessionScript(std::string_view bytes) {
   std::string script;
-  // Each byte's top three bits say what it is; a click or move takes the next byte too.
+  // The moment of the last stamp: each one comes at it or later.
+  uint64_t stamp = 0;
+  bool stamped = false;
+  // Each byte's top three bits say what it is; a click, a move or a stamp takes the next
+  // byte too.
   for (std::size_t at = 0; at < bytes.size(); ++at) {
     const auto byte = static_cast<uint8_t>(bytes[at]);
+    const bool after_a_stamp = std::exchange(stamped, false);
     const int what = byte >> 5;
     const int value = byte & 31;
     const auto next = [&] {
@@ -80,6 +89,21 @@ std::string SessionScript(std::string_view bytes) {
       const int cell = next();
       script += "move " + std::to_string(CellX(1 + cell % kColumns)) + " " +
                 std::to_string(CellY(1 + cell / kColumns % kRows)) + "\n";
+    } else if (what == 6 && value >= 28) {
+      const std::string key(kKeys[next() % kKeys.size()]);
+      const int later = next();
+      stamp += static_cast<uint64_t>(later) * 3;
+      if (value == 31 && later == 255) stamp = kLastStampTick;
+      stamp = std::min<uint64_t>(stamp, kLastStampTick);
+      const std::string tick = std::to_string(stamp);
+      if (value == 28 || stamp == kLastStampTick) {
+        script += "at " + tick + ":" + std::to_string(later % 4) + " key " + key + "\n";
+      } else if (value == 29 || !after_a_stamp) {
+        script += "at " + tick + "." + std::to_string(later % 1000) + " key " + key + "\n";
+      } else {
+        script += "and key " + key + "\n";
+      }
+      stamped = true;
     } else if (what == 6) {
       script += "wait " + std::to_string(value * value) + "\n";
     } else {
