@@ -29,7 +29,7 @@ module.exports = [
     languageOptions: { sourceType: 'script', globals: { ...globals.serviceworker } },
   },
   {
-    files: ['tests/web/*.cjs', 'bench/*.cjs', 'eslint.config.cjs'],
+    files: ['tests/web/*.cjs', 'tests/fuzz/*.cjs', 'bench/*.cjs', 'eslint.config.cjs'],
     languageOptions: {
       sourceType: 'commonjs',
       // The functions handed to the browser run in the page, beside the game's Module.

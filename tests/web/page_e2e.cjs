@@ -267,6 +267,37 @@ pageTest('a link with a damaged or newer recording says so and starts a new game
   }
 });
 
+// Recordings whose moments reach the last tick a recording holds, by a stamp or by waits that
+// add up past it, play to their end at "end" and show what the headless host replays them to;
+// a link of 4 MiB of keys plays to its end too, in a few megabytes of the game's memory.
+pageTest('links to the last tick and to 4 MiB of keys play to their end at "end"', async () => {
+  const zlib = require('node:zlib');
+  const header = '# kelvara --time 12:00:00\n# recording format 1\n';
+  const link = (text) =>
+    run.server.url + '#recording=' + zlib.deflateRawSync(Buffer.from(text)).toString('base64url');
+  const watch = async (text) => {
+    const page = await openReplay(link(text));
+    await page.click('#replay button[data-speed="0"]');
+    await replayed(page);
+    return page;
+  };
+  const waits = 'wait 1000000000\n'.repeat(5);
+  for (const [name, lines] of [
+    ['last-tick', 'at 4294967294.999 key h\n'],
+    ['past-the-last-tick', waits + 'key h\n'],
+  ]) {
+    const page = await watch(header + lines);
+    await expectPicture(page, headlessRecording(name, header + lines).png, name);
+    await page.context().close();
+  }
+  const keys = header + 'key x\n'.repeat((4 * 1024 * 1024 - 1024) / 6);
+  assert.ok(link(keys).length < 16 * 1024);
+  const page = await watch(keys);
+  const heap = await page.evaluate(() => Module._KelvaraHeapBytes());
+  assert.ok(heap <= 48 * 1024 * 1024, 'the game grew to ' + heap + ' bytes');
+  await page.context().close();
+});
+
 pageTest('a whole session through every command ends with Play again', async () => {
   const page = await open('&nomouse');
   const keys = [

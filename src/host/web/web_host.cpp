@@ -1,6 +1,7 @@
 #include "host/web/web_host.h"
 
 #include <emscripten.h>
+#include <emscripten/heap.h>
 
 #include <algorithm>
 #include <cmath>
@@ -321,6 +322,11 @@ EMSCRIPTEN_KEEPALIVE void KelvaraReplaySpeed(int speed) {
 
 EMSCRIPTEN_KEEPALIVE void KelvaraTakeOver() {
   if (kelvara::g_host != nullptr) kelvara::g_host->TakeOver();
+}
+
+// How large the game's memory has grown (it never shrinks): what a long replay costs.
+EMSCRIPTEN_KEEPALIVE double KelvaraHeapBytes() {
+  return static_cast<double>(emscripten_get_heap_size());
 }
 
 // Where the picture stands on a canvas of that output size, and the size it is first scaled

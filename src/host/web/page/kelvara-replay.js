@@ -70,6 +70,11 @@
     return text;
   }
 
+  // A link's data for a recording, and the recording a link's data holds (at most `most`
+  // bytes), or a reason it cannot be had; tests/fuzz/link_decoder_property.cjs checks both.
+  kelvara.linkData = async (text) => toBase64Url(await deflate(text));
+  kelvara.linkText = (data, most) => inflate(fromBase64Url(data), most);
+
   // The page's own address with the recording in its fragment. The recording gives the time
   // and the mouse; of the query the volume stays, and nomouse, which hides no pointer then.
   async function link() {
@@ -78,7 +83,7 @@
     if (query.has('nomouse')) kept.set('nomouse', '');
     if (query.has('volume')) kept.set('volume', query.get('volume'));
     const search = kept.toString().replace(/^nomouse=(&|$)/, 'nomouse$1');
-    const data = toBase64Url(await deflate(recording));
+    const data = await kelvara.linkData(recording);
     const address = window.location.origin + window.location.pathname;
     return address + (search ? '?' + search : '') + FRAGMENT + data;
   }
@@ -146,7 +151,7 @@
     (async () => {
       try {
         if (data.length > (facts.maxRecordingBytes * 4) / 3 + 4) throw new Error('too large');
-        const text = await inflate(fromBase64Url(data), facts.maxRecordingBytes);
+        const text = await kelvara.linkText(data, facts.maxRecordingBytes);
         Module.FS.writeFile('/recording.txt', text);
         Module.arguments.push('--replay=/recording.txt');
       } catch (error) {

@@ -1,0 +1,131 @@
+// The page's link decoder (kelvara-replay.js: the fragment's URL-safe base64, then deflate-raw)
+// under any fragment, through fast-check: what it unpacks is what the bytes hold, never more
+// than it is allowed, and anything else is refused rather than thrown past the page's catch or
+// left hanging. It runs the page's own script in Node, which has the browser's streams.
+//
+// node link_decoder_property.cjs --modules DIR   (DIR: node_modules holding fast-check)
+'use strict';
+
+const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const path = require('node:path');
+const { test } = require('node:test');
+const vm = require('node:vm');
+const zlib = require('node:zlib');
+
+const modules = process.argv[process.argv.indexOf('--modules') + 1];
+const fc = require(path.resolve(modules, 'fast-check'));
+
+// The page's script, with as much of a page around it as it asks for when it loads.
+function loadDecoder() {
+  const element = { hidden: true, addEventListener() {}, querySelectorAll: () => [] };
+  const kelvara = { notice() {} };
+  const context = vm.createContext({
+    Module: { kelvara, preRun: [] },
+    document: { getElementById: () => element },
+    window: { location: { hash: '', search: '', origin: '', pathname: '/' } },
+    navigator: {},
+    atob,
+    btoa,
+    Blob,
+    Response,
+    CompressionStream,
+    DecompressionStream,
+    Uint8Array,
+    String,
+    Error,
+  });
+  const script = path.join(__dirname, '../../src/host/web/page/kelvara-replay.js');
+  vm.runInContext(fs.readFileSync(script, 'utf8'), context, { filename: script });
+  return kelvara;
+}
+
+const { linkData, linkText } = loadDecoder();
+const MOST = 4096;
+const RUNS = { numRuns: 2000, seed: 1 };
+
+// What the decoder made of a fragment: the bytes, or why not.
+async function decoded(data, most = MOST) {
+  try {
+    return { bytes: Buffer.from(await linkText(data, most)) };
+  } catch (error) {
+    return { refused: error && error.message };
+  }
+}
+
+test('a recording comes back byte for byte from the link the page makes of it', async () => {
+  await fc.assert(
+    fc.asyncProperty(fc.string({ unit: 'binary', maxLength: 600 }), async (text) => {
+      const data = await linkData(text);
+      assert.match(data, /^[A-Za-z0-9_-]*$/);
+      assert.deepEqual((await decoded(data, 1 << 20)).bytes, Buffer.from(text, 'utf8'));
+    }),
+    RUNS,
+  );
+});
+
+// Any fragment of the link's letters or of any others: unpacked as zlib unpacks the same bytes,
+// or refused; "too large" only for more than the decoder may unpack.
+test('any fragment unpacks to what its bytes hold, or is refused', async () => {
+  const letters = fc.constantFrom(
+    ...'ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_+/=%#'.split(''),
+  );
+  const fragment = fc.oneof(
+    fc.string({ unit: letters, maxLength: 400 }),
+    fc.string({ maxLength: 50 }),
+    fc
+      .uint8Array({ maxLength: 300 })
+      .map((bytes) => zlib.deflateRawSync(bytes).toString('base64url')),
+    fc
+      .tuple(fc.uint8Array({ maxLength: 300 }), fc.nat(400), fc.nat(255))
+      .map(([bytes, at, value]) => {
+        const packed = zlib.deflateRawSync(bytes);
+        if (packed.length > 0) packed[at % packed.length] = value;
+        return packed.toString('base64url');
+      }),
+  );
+  await fc.assert(
+    fc.asyncProperty(fragment, async (data) => {
+      const got = await decoded(data);
+      let expected = null;
+      try {
+        if (/^[A-Za-z0-9_-]*$/.test(data) && data.length % 4 !== 1) {
+          expected = zlib.inflateRawSync(Buffer.from(data, 'base64url'), {
+            maxOutputLength: MOST + 1,
+          });
+        }
+      } catch {
+        expected = null;
+      }
+      if (got.bytes) {
+        assert.ok(got.bytes.length <= MOST);
+        assert.ok(expected, 'unpacked what zlib refuses');
+        assert.deepEqual(got.bytes, expected.subarray(0, got.bytes.length));
+        assert.equal(got.bytes.length, expected.length);
+      } else if (got.refused === 'too large') {
+        assert.ok(!expected || expected.length > MOST, 'refused as too large: ' + data);
+      } else {
+        assert.notEqual(got.refused, undefined, 'refused without a reason');
+      }
+    }),
+    RUNS,
+  );
+});
+
+// A small link that unpacks to much more than the decoder may take is refused as it unpacks,
+// and one of exactly as much is taken.
+test('a link unpacks to at most what the decoder may take', async () => {
+  const sizes = fc.oneof(fc.nat(3 * MOST), fc.integer({ min: MOST - 64, max: MOST + 64 }));
+  await fc.assert(
+    fc.asyncProperty(sizes, fc.nat(255), async (size, byte) => {
+      const data = zlib.deflateRawSync(Buffer.alloc(size, byte)).toString('base64url');
+      const got = await decoded(data);
+      if (size <= MOST) {
+        assert.equal(got.bytes && got.bytes.length, size);
+      } else {
+        assert.equal(got.refused, 'too large');
+      }
+    }),
+    { numRuns: 300, seed: 1 },
+  );
+});
