@@ -62,7 +62,7 @@ class ScriptFeed {
 
  private:
   [[nodiscard]] const ScriptLine* Next();
-  void Type(Machine& machine, const ScriptLine& line);
+  void Type(Machine& machine, const ScriptLine& typed);
 
   ScriptRecorder* recorder_;
   bool mouse_;
