@@ -86,13 +86,24 @@ void WriteOutputFile(const std::string& path, std::string_view bytes) {
 }
 
 OutputFile::OutputFile(const std::string& path) : path_(path) {
-  file_ = path == "-" ? STDOUT_FILENO : OpenByName(path, O_WRONLY | O_CREAT | O_TRUNC);
-  if (file_ < 0) throw OutputError(path, errno);
+  // "-" and the names of descriptors are written through the descriptor, as WriteOutputFile
+  // writes them, so that what follows in the same file comes after it.
+  const std::optional<int> descriptor = path == "-" ? STDOUT_FILENO : DescriptorNamed(path);
+  if (descriptor) {
+    if (const int error = WritableDescriptor(*descriptor); error != 0) {
+      throw OutputError(path, error);
+    }
+    file_ = *descriptor;
+  } else {
+    file_ = OpenByName(path, O_WRONLY | O_CREAT | O_TRUNC);
+    if (file_ < 0) throw OutputError(path, errno);
+    own_file_ = true;
+  }
   pending_.reserve(kBlockBytes);
 }
 
 OutputFile::~OutputFile() {
-  if (file_ > STDOUT_FILENO) close(file_);
+  if (own_file_ && file_ >= 0) close(file_);
 }
 
 void OutputFile::Flush() {
@@ -129,10 +140,10 @@ int OutputFile::sync() {
 
 void OutputFile::Close() {
   Flush();
-  if (file_ > STDOUT_FILENO) {
+  if (own_file_ && file_ >= 0) {
     if (close(file_) != 0 && error_ == 0) error_ = errno;
-    file_ = -1;
   }
+  file_ = -1;
   if (error_ != 0) throw OutputError(path_, error_);
 }
 

@@ -50,6 +50,7 @@ class OutputFile : public std::streambuf {
 
   std::string path_;
   int file_ = -1;
+  bool own_file_ = false;  // opened here, not a descriptor the program was given
   int error_ = 0;
   std::string pending_;
 };

@@ -286,6 +286,63 @@ TEST_F(CommandLineTest, ADumpToStandardOutputFollowsTheTrace) {
   }
 }
 
+// A name of a descriptor with a file behind it is written through the descriptor: the dump
+// follows the trace there, as with /dev/stdout, and neither replaces the other.
+TEST_F(CommandLineTest, OutputsToADescriptorsNameFollowOneAnotherInItsFile) {
+  for (const char* name : {"/dev/fd/3", "/proc/self/fd/3"}) {
+    SCOPED_TRACE(name);
+    const std::string command = "cd '" + dir_.path().string() + "' && timeout 20 " +
+                                KELVARA_BINARY + " --headless --trace " + name + " --dump " + name +
+                                " 3>got 2>stderr </dev/null";
+    const int raw = std::system(command.c_str());
+    EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << Slurp(Path("stderr"));
+    const std::string got = Slurp(Path("got"));
+    ASSERT_GT(got.size(), 128000u);
+    const std::string trace = got.substr(0, got.size() - 128000);
+    EXPECT_EQ(trace.rfind("0 mode graphics\n", 0), 0u) << trace;
+    EXPECT_TRUE(trace.ends_with(" exit 0\n")) << trace;
+  }
+}
+
+// Started with a standard stream closed, the game gives it a stand-in that reads nothing or
+// takes every write, so what goes there is lost and nothing fails.
+TEST_F(CommandLineTest, AClosedStandardStreamReadsNothingAndTakesEveryWrite) {
+  struct Case {
+    const char* arguments;
+    const char* closing;
+  };
+  const Case cases[] = {
+      {"--headless --script -", "<&- >stdout 2>stderr"},
+      {"--headless --trace -", "<&- >&- 2>stderr"},
+      {"--headless --trace /dev/stderr", "</dev/null >stdout 2>&-"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.arguments) + " " + c.closing);
+    std::filesystem::remove(Path("stderr"));
+    const std::string command = "cd '" + dir_.path().string() + "' && timeout 20 " +
+                                KELVARA_BINARY + " " + c.arguments + " --dump screen.bin " +
+                                c.closing;
+    const int raw = std::system(command.c_str());
+    EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << Slurp(Path("stderr"));
+    EXPECT_EQ(Slurp(Path("stderr")), "");
+    EXPECT_EQ(std::filesystem::file_size(Path("screen.bin")), 128000u);
+  }
+}
+
+// The file names in a script are checked as its lines are read, in its first block and in
+// every one after it: a path that cannot be written far into a long script is refused too.
+TEST_F(CommandLineTest, AScriptsOutputPathsAreCheckedBeyondItsFirstBlock) {
+  std::string script = "key h\n";
+  while (script.size() < 200 * 1024) script += "# a line of a long script, to fill its blocks\n";
+  script += "screenshot no-such-folder/shot.png\nkey t\n";
+  std::ofstream(Path("long.txt")) << script;
+  const Result result = Run("--headless --script long.txt");
+  // Refused as a bad script (2), not found out when the game came to write it (1).
+  EXPECT_EQ(result.status, 2);
+  EXPECT_NE(result.err.find("no-such-folder/shot.png"), std::string::npos) << result.err;
+  EXPECT_FALSE(std::filesystem::exists(Path("no-such-folder")));
+}
+
 TEST_F(CommandLineTest, HelpListsEveryOptionOfBothHostsAndVersionTheVersion) {
   const Result help = Run("--help");
   EXPECT_EQ(help.status, 0);
