@@ -51,28 +51,34 @@ TEST(AudioOutTest, AtVolumeZeroNoOutputIsOpenedAndNothingIsSaid) {
 }
 
 // Headphones pulled out: the output in use goes away, and the default one is opened in its
-// place; another device going away changes nothing. SDL's file output makes its file afresh
-// at each opening, so the file is taken away to see whether one follows.
+// place; another device's going away changes nothing. SDL's file output takes the name of its
+// file at each opening, so a new name tells whether an output was opened again.
 TEST(AudioOutTest, AnOutputThatGoesAwayIsReplacedAndAnotherIsLetBe) {
-  const std::filesystem::path file = std::filesystem::temp_directory_path() /
-                                     ("kelvara_removed_" + std::to_string(::getpid()) + ".raw");
+  const auto file = [](const char* which) {
+    return std::filesystem::temp_directory_path() /
+           ("kelvara_" + std::string(which) + "_" + std::to_string(::getpid()) + ".raw");
+  };
   setenv("SDL_AUDIODRIVER", "disk", 1);
-  setenv("SDL_DISKAUDIOFILE", file.string().c_str(), 1);
+  setenv("SDL_DISKAUDIOFILE", file("first").string().c_str(), 1);
   {
     AudioOut audio(AudioOut::Clock::now(), VolumeAmplitude(kDefaultVolume));
-    ASSERT_TRUE(std::filesystem::remove(file)) << "no output opened";
+    ASSERT_TRUE(std::filesystem::exists(file("first"))) << "no output opened";
+    setenv("SDL_DISKAUDIOFILE", file("second").string().c_str(), 1);
     SDL_AudioDeviceID in_use = 0;
     for (SDL_AudioDeviceID id = 1; id < 64 && in_use == 0; ++id) {
       if (SDL_GetAudioDeviceStatus(id) == SDL_AUDIO_PLAYING) in_use = id;
     }
     ASSERT_NE(in_use, 0U);
     audio.OnDeviceRemoved(in_use + 1);
-    EXPECT_FALSE(std::filesystem::exists(file)) << "another device's going away reopened it";
+    EXPECT_FALSE(std::filesystem::exists(file("second")))
+        << "another device's going away opened the output again";
     audio.OnDeviceRemoved(in_use);
-    EXPECT_TRUE(std::filesystem::exists(file)) << "no output opened in place of the one gone";
+    EXPECT_TRUE(std::filesystem::exists(file("second")))
+        << "no output opened in place of the one gone";
     EXPECT_TRUE(audio.SleepTick().has_value());
   }
-  std::filesystem::remove(file);
+  std::filesystem::remove(file("first"));
+  std::filesystem::remove(file("second"));
   unsetenv("SDL_AUDIODRIVER");
   unsetenv("SDL_DISKAUDIOFILE");
 }
