@@ -10,7 +10,7 @@ build_packages=(g++ cmake ninja-build pkg-config libpng-dev libsdl2-dev)
 package_packages=(dpkg-dev file)
 test_packages=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xdotool imagemagick sox
                clang libclang-rt-14-dev clang-format clang-tidy
-               desktop-file-utils appstream groff-base lintian x11-utils chromium)
+               desktop-file-utils appstream groff-base lintian x11-utils libxfixes-dev chromium)
 # The browser build; its test drives Debian's Chromium (above) with playwright-core, which
 # the machine's own npm installs (Debian's npm would clash with its Node.js).
 # The build precompresses the page's files with brotli and zopfli; ./play --web serves them

@@ -326,7 +326,7 @@ class WindowTest : public testing::Test {
     ASSERT_EQ(pipe(pipe_fds), 0);
     xvfb_ = std::make_unique<Process>(
         std::vector<std::string>{"Xvfb", "-displayfd", std::to_string(pipe_fds[1]), "-screen", "0",
-                                 "1600x1200x24", "-nolisten", "tcp"},
+                                 screen_, "-nolisten", "tcp"},
         std::vector<std::string>{}, (work_ / "xvfb.log").string());
     close(pipe_fds[1]);
     pollfd ready{pipe_fds[0], POLLIN, 0};
@@ -537,6 +537,7 @@ class WindowTest : public testing::Test {
   }
 
   fs::path work_;
+  std::string screen_ = "1600x1200x24";  // Xvfb's screen
   std::string display_;
   std::unique_ptr<Process> xvfb_;
   std::unique_ptr<Process> game_;
@@ -794,6 +795,80 @@ TEST_F(WindowTest, WithStandardErrorClosedAndNoSoundTheGamePlaysSilently) {
   if (HasFatalFailure()) return;
   ExpectClosingEndsTheGame();
   EXPECT_EQ(ReadFile(work_ / "game.log"), "");
+}
+
+// Ends with the window's game: "Geometry: WIDTHxHEIGHT" of xdotool getwindowgeometry.
+ViewSize GeometryOf(const std::string& geometry) {
+  ViewSize size;
+  const std::size_t at = geometry.find("Geometry: ");
+  if (at == std::string::npos) return size;
+  std::sscanf(geometry.c_str() + at, "Geometry: %dx%d", &size.width, &size.height);
+  return size;
+}
+
+// A laptop's screen, smaller than the window the game would open on a large one.
+class LaptopScreenWindowTest : public WindowTest {
+ protected:
+  LaptopScreenWindowTest() { screen_ = "1366x768x24"; }
+};
+
+// The window opens within the screen's usable area, and over it the system's pointer is
+// hidden: the game draws its own.
+TEST_F(LaptopScreenWindowTest, TheWindowFitsTheScreenAndHidesTheSystemsPointer) {
+  Launch("09:30:00", true, {KELVARA_BINARY, "--time", "09:30:00"}, {"SDL_AUDIODRIVER=dummy"});
+  if (HasFatalFailure()) return;
+  const ViewSize size = GeometryOf(X("xdotool getwindowgeometry " + std::to_string(window_)));
+  EXPECT_GT(size.height, 0);
+  EXPECT_LE(size.width, 1366);
+  EXPECT_LE(size.height, 768) << "the window is " << size.width << " x " << size.height;
+  // The pointer over the window: the cursor the server shows there has no pixel.
+  std::optional<bool> shown;
+  const auto until = Clock::now() + seconds(60);
+  while (Clock::now() < until) {
+    shown = CursorShownOver(display_, window_);
+    if (shown == false) break;
+    std::this_thread::sleep_for(milliseconds(50));
+  }
+  ASSERT_TRUE(shown.has_value()) << "the cursor could not be read";
+  EXPECT_FALSE(*shown) << "the system's pointer shows over the window";
+  ExpectClosingEndsTheGame();
+}
+
+// Whether the process holds the file open.
+bool HoldsOpen(pid_t pid, const fs::path& file) {
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
+    std::error_code link_error;
+    if (fs::read_symlink(entry.path(), link_error) == file) return true;
+  }
+  return false;
+}
+
+// A replay lets its sound output go in a silence, as a game waiting for a move does: a
+// recording whose next input comes long after the title's tones closes the output well
+// before it (the output sleeps after 5 s of silence; the input after the silence comes at
+// tick 3000, nearly three minutes on).
+TEST_F(WindowTest, AReplayLetsItsSoundGoInASilence) {
+  const fs::path recording = work_ / "recording.txt";
+  std::ofstream(recording) << "# kelvara --time 09:30:00\n# recording format 1\n"
+                              "at 250 move 5 5\nat 3000 key h\n";
+  const fs::path audio = work_ / "audio.raw";
+  Launch("09:30:00", true, {KELVARA_BINARY, "--replay", recording.string(), "--speed", "1"},
+         {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + audio.string()});
+  if (HasFatalFailure()) return;
+  const auto opened_until = Clock::now() + seconds(60);
+  while (!HoldsOpen(game_->Pid(), audio) && Clock::now() < opened_until) {
+    std::this_thread::sleep_for(milliseconds(50));
+  }
+  ASSERT_TRUE(HoldsOpen(game_->Pid(), audio)) << "the sound output never opened";
+  const auto start = Clock::now();
+  const auto closed_until = start + seconds(60);
+  while (HoldsOpen(game_->Pid(), audio) && Clock::now() < closed_until) {
+    std::this_thread::sleep_for(milliseconds(50));
+  }
+  EXPECT_FALSE(HoldsOpen(game_->Pid(), audio))
+      << "the sound output was still open 60 s into the replay's silence";
+  ExpectClosingEndsTheGame();
 }
 
 // Without a display SDL would fall back to drawing off the screen: a game nobody can see.

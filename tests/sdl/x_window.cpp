@@ -1,6 +1,7 @@
 #include "x_window.h"
 
 #include <X11/Xlib.h>
+#include <X11/extensions/Xfixes.h>
 
 namespace kelvara {
 
@@ -18,6 +19,27 @@ bool AskWindowToClose(const std::string& display_name, unsigned long window) {
   XFlush(display);
   XCloseDisplay(display);
   return true;
+}
+
+std::optional<bool> CursorShownOver(const std::string& display_name, unsigned long window) {
+  Display* display = XOpenDisplay(display_name.c_str());
+  if (display == nullptr) return std::nullopt;
+  int event_base = 0;
+  int error_base = 0;
+  std::optional<bool> shown;
+  if (XFixesQueryExtension(display, &event_base, &error_base)) {
+    XWarpPointer(display, 0, window, 0, 0, 0, 0, 20, 20);
+    XSync(display, False);
+    if (XFixesCursorImage* image = XFixesGetCursorImage(display)) {
+      shown = false;
+      for (int i = 0; i < image->width * image->height; ++i) {
+        if ((image->pixels[i] >> 24) != 0) shown = true;
+      }
+      XFree(image);
+    }
+  }
+  XCloseDisplay(display);
+  return shown;
 }
 
 }  // namespace kelvara
