@@ -1,6 +1,8 @@
 # The Debian package's changelog, made from the players' CHANGELOG.md: one entry per released
 # section ("## VERSION - YYYY-MM-DD"), newest first, each of its "- " items a "  * " item of the
-# entry, laid out as data/changelog.in has it. "## Unreleased" is left out until it is released.
+# entry, laid out as data/changelog.in has it. "## Unreleased" is left out until it is released,
+# and so is a release's "### From the source" part: what only a checkout or a build from the
+# source has, which a player of the package never meets.
 # Sets KELVARA_RELEASE_DATE (YYYY-MM-DD) and KELVARA_RELEASE_DATE_RFC2822 from the newest
 # release, which is the project's version (the top CMakeLists.txt takes it from there), and
 # KELVARA_METAINFO_RELEASES, the metainfo's <release> elements, newest first.
@@ -62,6 +64,7 @@ function(kelvara_debian_changelog markdown template output)
   set(newest "")
   set(version "")
   set(changes "")
+  set(from_source FALSE)
   # A sentinel heading closes the last section.
   set(item "")
   foreach(line IN LISTS lines ITEMS "## end")
@@ -85,6 +88,7 @@ function(kelvara_debian_changelog markdown template output)
       endif()
       set(version "")
       set(changes "")
+      set(from_source FALSE)
       if(line MATCHES "^## ([0-9][0-9.]*) - ([0-9-]+)$")
         set(version "${CMAKE_MATCH_1}")
         set(date "${CMAKE_MATCH_2}")
@@ -99,6 +103,13 @@ function(kelvara_debian_changelog markdown template output)
         message(FATAL_ERROR "${markdown}: \"${line}\" is neither \"## Unreleased\" nor "
                             "\"## VERSION - YYYY-MM-DD\"")
       endif()
+    elseif(line MATCHES "^### ")
+      if(NOT line STREQUAL "### From the source")
+        message(FATAL_ERROR "${markdown}: \"${line}\": a release's only part is "
+                            "\"### From the source\"")
+      endif()
+      set(from_source TRUE)
+    elseif(from_source)
     elseif(NOT version STREQUAL "" AND NOT line STREQUAL "")
       # Items and their continued lines, without the Markdown marks.
       string(REGEX REPLACE "[`*]" "" line "${line}")
