@@ -1,6 +1,7 @@
 #include "host/script.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
@@ -84,6 +85,9 @@ std::optional<long long> Number(std::string_view word) {
 }
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+// The moment of a stamp's TIME: the nearest tick time to so many thousandths of a tick.
+double TimeOfThousandths(uint64_t thousandths) { return static_cast<double>(thousandths) / 1000; }
 
 class LineParser {
  public:
@@ -179,7 +183,8 @@ class LineParser {
     }
     if (!whole || *whole < 0 || *whole >= kMostTicks) bad();
     stamp.tick = static_cast<uint32_t>(*whole);
-    stamp.time = static_cast<double>(*whole) + static_cast<double>(thousandths) / 1000;
+    stamp.time = TimeOfThousandths(static_cast<uint64_t>(*whole) * 1000 +
+                                   static_cast<uint64_t>(thousandths));
     return stamp;
   }
 
@@ -310,7 +315,12 @@ std::string ScriptKeyName(Key key) {
 }
 
 std::string ScriptTime(double tick_time) {
-  const auto thousandths = static_cast<uint64_t>(std::floor(std::max(0.0, tick_time) * 1000));
+  // The most thousandths whose moment, as a stamp reads it, has come by then: a stamp read
+  // from a recording is written again as it was.
+  tick_time = std::max(0.0, tick_time);
+  auto thousandths = static_cast<uint64_t>(std::floor(tick_time * 1000));
+  while (thousandths > 0 && TimeOfThousandths(thousandths) > tick_time) --thousandths;
+  while (TimeOfThousandths(thousandths + 1) <= tick_time) ++thousandths;
   std::string text = std::to_string(thousandths / 1000);
   if (const uint64_t rest = thousandths % 1000; rest != 0) {
     std::string decimals = std::to_string(rest);
@@ -412,8 +422,15 @@ ScriptReader ScriptReader::Open(const std::string& name, LineCheck check) {
   if (reader.file_ < 0) {
     throw ScriptReadError("cannot read " + reader.shown_name_ + ": " + std::strerror(errno));
   }
-  // Reads on into the first line when a pipe brings it in parts.
-  while (reader.checked_ == 0 && reader.file_ >= 0) reader.ReadBlock();
+  // Reads on into the first line when a pipe brings it in parts, and a file of up to a block
+  // to its end, so that even its last line, without a newline, is checked before the game
+  // starts.
+  struct stat info {};
+  const bool regular = fstat(reader.file_, &info) == 0 && S_ISREG(info.st_mode);
+  while (reader.file_ >= 0 &&
+         (reader.checked_ == 0 || (regular && reader.text_.size() < kBlockBytes))) {
+    reader.ReadBlock();
+  }
   return reader;
 }
 

@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <thread>
@@ -74,6 +76,22 @@ TEST(ScriptTest, ReadsTheStampsOfARecording) {
         std::pair{3.999999, "3.999"}, std::pair{140.05, "140.05"}}) {
     EXPECT_EQ(ScriptTime(time), text);
   }
+}
+
+// A stamp's TIME read from a recording is written again as it was, whatever its thousandths:
+// a recording replayed and recorded again keeps its stamps byte for byte.
+TEST(ScriptTest, EveryStampTimeIsWrittenAgainAsItWasRead) {
+  int differing = 0;
+  for (const uint64_t whole : {0ULL, 1ULL, 77ULL, 12345ULL, 1000000ULL, 4294967294ULL}) {
+    for (int thousandths = 0; thousandths < 1000; ++thousandths) {
+      std::string decimals = std::to_string(1000 + thousandths).substr(1);
+      while (!decimals.empty() && decimals.back() == '0') decimals.pop_back();
+      const std::string time = std::to_string(whole) + (decimals.empty() ? "" : "." + decimals);
+      const std::vector<ScriptLine> lines = ParseScript("at " + time + " key q\n");
+      if (ScriptTime(lines.at(0).at->time) != time) ++differing;
+    }
+  }
+  EXPECT_EQ(differing, 0);
 }
 
 // A line quoted in an error shows its bytes outside printable ASCII escaped: a script can send
@@ -161,6 +179,21 @@ TEST(ScriptTest, MalformedLinesNameTheirLineNumber) {
       EXPECT_NE(what.find(c.message), std::string::npos) << c.line << " gave: " << what;
     }
   }
+}
+
+// A script file of up to a block is read to its end before a line is handed out: a last line
+// cut short (no newline) and malformed is refused before the game starts, not after.
+TEST(ScriptReaderTest, AShortFileIsCheckedToItsLastLineAtOnce) {
+  const std::filesystem::path path = std::filesystem::temp_directory_path() /
+                                     ("kelvara_script_test_" + std::to_string(getpid()) + ".txt");
+  std::ofstream(path, std::ios::binary) << "key h\nat 12";
+  try {
+    (void)ScriptReader::Open(path.string());
+    ADD_FAILURE() << "the cut last line was not checked";
+  } catch (const ScriptError& error) {
+    EXPECT_EQ(error.Line(), 2);
+  }
+  std::filesystem::remove(path);
 }
 
 #ifndef _WIN32  // pipe(2) and /dev/fd are POSIX's
