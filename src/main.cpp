@@ -57,7 +57,7 @@ constexpr std::string_view kHelp =
                [--save-dir DIR] [--record FILE]
        kelvara --headless [--no-mouse] [--time HH:MM:SS] [--save-dir DIR]
                [--script FILE|-] [--trace FILE|-] [--dump FILE]
-               [--screenshot FILE.png] [--record FILE]
+               [--text FILE] [--screenshot FILE.png] [--record FILE]
        kelvara -h | --help | --version
 
 The KELVARA strategy board game, in a window, or headless in virtual time.
@@ -114,6 +114,8 @@ Headless:
                         tick
   --dump FILE           write the 640 x 200 attributes at the end (128,000
                         bytes)
+  --text FILE           write the text the screen shows at the end (25 lines
+                        of 80)
   --screenshot FILE.png write the picture at the end as a PNG
 )";
 
@@ -136,6 +138,7 @@ struct CommandLine {
   std::string script;
   std::string trace;
   std::string dump;
+  std::string text;
   std::string screenshot;
 };
 
@@ -154,6 +157,7 @@ enum OptionCode : int {
   kScriptOption,
   kTraceOption,
   kDumpOption,
+  kTextOption,
   kScreenshotOption,
 };
 
@@ -171,6 +175,7 @@ constexpr std::array kOptions{
     option{"script", required_argument, nullptr, kScriptOption},
     option{"trace", required_argument, nullptr, kTraceOption},
     option{"dump", required_argument, nullptr, kDumpOption},
+    option{"text", required_argument, nullptr, kTextOption},
     option{"screenshot", required_argument, nullptr, kScreenshotOption},
     option{nullptr, 0, nullptr, 0},
 };
@@ -280,6 +285,9 @@ void TakeOption(CommandLine& line, int code, const char* value) {
     case kDumpOption:
       line.dump = FileName("--dump", value);
       break;
+    case kTextOption:
+      line.text = FileName("--text", value);
+      break;
     case kScreenshotOption:
       line.screenshot = FileName("--screenshot", value);
       break;
@@ -315,7 +323,8 @@ void Check(const CommandLine& line) {
   if (line.headless) return;
   for (const auto& [option, value] :
        {std::pair{"--script", &line.script}, std::pair{"--trace", &line.trace},
-        std::pair{"--dump", &line.dump}, std::pair{"--screenshot", &line.screenshot}}) {
+        std::pair{"--dump", &line.dump}, std::pair{"--text", &line.text},
+        std::pair{"--screenshot", &line.screenshot}}) {
     if (!value->empty()) throw UsageError(std::string(option) + " needs --headless");
   }
 }
@@ -367,7 +376,7 @@ ScriptReader OpenScript(const CommandLine& line) {
         if (!script_line.file.empty()) CheckOutputPath(script_line.file);
       });
     }
-    for (const std::string* path : {&line.dump, &line.screenshot}) {
+    for (const std::string* path : {&line.dump, &line.text, &line.screenshot}) {
       if (!path->empty()) CheckOutputPath(*path);
     }
     return script;
@@ -405,6 +414,7 @@ int Play(Host& host, const CommandLine& line, OutputFile* running_output) {
   // A game ended by a signal has no end to show.
   if (EndSignal() != 0) return status;
   if (!line.dump.empty()) write([&] { WriteDump(machine, line.dump); });
+  if (!line.text.empty()) write([&] { WriteText(machine, line.text); });
   if (!line.screenshot.empty()) write([&] { WriteScreenshot(machine, line.screenshot); });
   return status;
 }

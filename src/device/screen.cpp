@@ -38,6 +38,7 @@ Screen::Screen(Host* events) : events_(events) {}
 void Screen::SetGraphicsMode() {
   mode_ = ScreenMode::kGraphics;
   pixels_.fill(0);
+  printed_.fill(TextCell{});
   palette0_ = 0;
   foreground_ &= 15;
   background_ = 0;
@@ -212,7 +213,8 @@ void Screen::PutImage(int x, int y, const Image& image) {
   Touch();
 }
 
-void Screen::SavePage(PageBuffer& page) const {
+void Screen::SavePage(PageBuffer& page) {
+  saved_printed_ = printed_;
   page.fill(0);
   for (int index = 0; index < kScreenWidth * kScreenHeight; ++index) {
     const int byte = index / 8;  // rows are 640 pixels, so a plane's byte index follows directly
@@ -233,6 +235,7 @@ void Screen::RestorePage(const PageBuffer& page) {
     }
     pixels_[index] = attribute;
   }
+  printed_ = saved_printed_;
   Touch();
 }
 
@@ -242,12 +245,32 @@ const TextCell& Screen::Cell(int row, int column) const {
   return cells_[(row - 1) * kTextColumns + (column - 1)];
 }
 
+char Screen::TextAt(int row, int column) const {
+  if (row < 1 || row > kTextRows || column < 1 || column > kTextColumns) return ' ';
+  if (mode_ == ScreenMode::kText) return static_cast<char>(Cell(row, column).character);
+  const TextCell& cell = printed_[(row - 1) * kTextColumns + (column - 1)];
+  if (cell.character == ' ' || cell.foreground == 0) return ' ';
+  const Glyph& glyph = GlyphFor(cell.character);
+  const int left = (column - 1) * kCellPixels;
+  const int top = (row - 1) * kCellPixels;
+  for (int y = 0; y < kCellPixels; ++y) {
+    const uint8_t* pixel = &pixels_[(top + y) * kScreenWidth + left];
+    for (int x = 0; x < kCellPixels; ++x) {
+      const bool set = (glyph[y] >> (7 - x)) & 1;
+      if (pixel[x] != (set ? cell.foreground : 0)) return ' ';
+    }
+  }
+  return static_cast<char>(cell.character);
+}
+
 void Screen::PutCharacter(uint8_t character) {
+  const TextCell cell{character, static_cast<uint8_t>(foreground_),
+                      static_cast<uint8_t>(background_)};
   if (mode_ == ScreenMode::kText) {
-    cells_[(cursor_row_ - 1) * kTextColumns + (cursor_column_ - 1)] =
-        TextCell{character, static_cast<uint8_t>(foreground_), static_cast<uint8_t>(background_)};
+    cells_[(cursor_row_ - 1) * kTextColumns + (cursor_column_ - 1)] = cell;
     return;
   }
+  printed_[(cursor_row_ - 1) * kTextColumns + (cursor_column_ - 1)] = cell;
   // The whole cell is written: glyph pixels in the foreground, the rest attribute 0, so text
   // erases whatever stood under it.
   const Glyph& glyph = GlyphFor(character);
@@ -272,6 +295,8 @@ void Screen::NewLine() {
     constexpr int kShift = kCellPixels * kScreenWidth;
     std::copy(pixels_.begin() + kShift, pixels_.end(), pixels_.begin());
     std::fill(pixels_.end() - kShift, pixels_.end(), 0);
+    std::copy(printed_.begin() + kTextColumns, printed_.end(), printed_.begin());
+    std::fill(printed_.end() - kTextColumns, printed_.end(), TextCell{});
   } else {
     std::copy(cells_.begin() + kTextColumns, cells_.end(), cells_.begin());
     std::fill(cells_.end() - kTextColumns, cells_.end(),

@@ -69,7 +69,7 @@ class Screen {
     }
     return pixels_[y * kScreenWidth + x];
   }
-  void SavePage(PageBuffer& page) const;
+  void SavePage(PageBuffer& page);
   void RestorePage(const PageBuffer& page);
 
   // For hosts and tests.
@@ -83,6 +83,12 @@ class Screen {
   // next character, so that filling the bottom-right cell does not scroll the screen.
   [[nodiscard]] int CursorColumn() const { return cursor_column_; }
   [[nodiscard]] const TextCell& Cell(int row, int column) const;  // text mode, 1-based
+  // The character the text cell (1-based) shows now, a space where none does: in text mode the
+  // cell's own; in graphics mode the one last printed there, while the cell's pixels are still
+  // as that print left them, so that drawing over a character takes it off. A page saved and
+  // restored brings back the characters of the last page saved. For readers of the screen's
+  // words; nothing of the game reads it.
+  [[nodiscard]] char TextAt(int row, int column) const;
   // Bumped by every change that alters what a viewer sees.
   [[nodiscard]] uint64_t Version() const { return version_; }
 
@@ -95,6 +101,9 @@ class Screen {
   ScreenMode mode_ = ScreenMode::kGraphics;
   std::array<uint8_t, kScreenWidth * kScreenHeight> pixels_{};
   std::array<TextCell, kTextColumns * kTextRows> cells_{};
+  // Graphics mode: the characters printed on each text cell, with their colour (TextAt).
+  std::array<TextCell, kTextColumns * kTextRows> printed_{};
+  std::array<TextCell, kTextColumns * kTextRows> saved_printed_{};
   int palette0_ = 0;
   int foreground_ = 7;
   int background_ = 0;

@@ -319,5 +319,57 @@ TEST(FontTest, GameGlyphsSitWhereTheyShould) {
   EXPECT_GT(GlyphFor('\\')[0], GlyphFor('\\')[5]);
 }
 
+// The text a reader of the screen gets: what was printed, until something is drawn over it.
+TEST(ScreenTest, TextAtHoldsPrintedCharactersUntilDrawnOver) {
+  const auto row_text = [](const Screen& screen, int row, int from, int to) {
+    std::string text;
+    for (int column = from; column <= to; ++column) text += screen.TextAt(row, column);
+    return text;
+  };
+  Screen screen;
+  screen.SetColours(14, 0);
+  screen.MoveTextCursor(13, 31);
+  screen.PrintText("ANOTHER GAME (Y/N) ?", LineEnd::kYes);
+  EXPECT_EQ(row_text(screen, 13, 31, 50), "ANOTHER GAME (Y/N) ?");
+  // A box over its start clears those cells; spaces printed over the rest clear them too.
+  screen.FillBox(240, 96, 255, 103, 3);
+  screen.MoveTextCursor(13, 45);
+  screen.PrintText("   ", LineEnd::kNo);
+  EXPECT_EQ(row_text(screen, 13, 31, 50), "  OTHER GAME (   ) ?");
+  // A pixel drawn into a character's cell takes it off; the others stay.
+  EXPECT_EQ(screen.TextAt(13, 48), ')');
+  screen.FillBox(380, 100, 380, 100, 3);
+  EXPECT_EQ(screen.TextAt(13, 48), ' ');
+  EXPECT_EQ(screen.TextAt(13, 50), '?');
+  // A page saved and restored brings its characters back; a new graphics screen has none.
+  PageBuffer page;
+  screen.SavePage(page);
+  screen.SetTextMode();
+  screen.MoveTextCursor(1, 1);
+  screen.PrintText("C:\\", LineEnd::kNo);
+  EXPECT_EQ(row_text(screen, 1, 1, 3), "C:\\");
+  screen.SetGraphicsMode();
+  EXPECT_EQ(row_text(screen, 13, 31, 50), std::string(20, ' '));
+  screen.RestorePage(page);
+  EXPECT_EQ(row_text(screen, 13, 33, 40), "OTHER GA");
+  // Printed in the background's colour, a character shows nothing; off the screen there is none.
+  screen.SetColours(0, 0);
+  screen.MoveTextCursor(20, 1);
+  screen.PrintText("HIDDEN", LineEnd::kNo);
+  EXPECT_EQ(row_text(screen, 20, 1, 6), "      ");
+  EXPECT_EQ(screen.TextAt(0, 1), ' ');
+  EXPECT_EQ(screen.TextAt(26, 1), ' ');
+}
+
+// The bottom row's line end scrolls the printed characters up with the pixels.
+TEST(ScreenTest, TextAtScrollsWithTheScreen) {
+  Screen screen;
+  screen.SetColours(15, 0);
+  screen.MoveTextCursor(25, 1);
+  screen.PrintText("LAST", LineEnd::kYes);
+  EXPECT_EQ(screen.TextAt(24, 1), 'L');
+  EXPECT_EQ(screen.TextAt(25, 1), ' ');
+}
+
 }  // namespace
 }  // namespace kelvara

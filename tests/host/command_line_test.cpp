@@ -243,7 +243,7 @@ TEST_F(CommandLineTest, EveryOutputGoesIntoAnyKindOfTarget) {
        "mkfifo fifo && { { sleep 0.2; timeout 20 cat fifo >got; } & " + game + "OUT fifo; wait; }"},
       {"a device", game + "OUT /dev/null && : >got"},
   };
-  for (const char* option : {"--dump", "--screenshot", "--trace"}) {
+  for (const char* option : {"--dump", "--text", "--screenshot", "--trace"}) {
     std::string from_a_file;
     for (const Target& target : targets) {
       SCOPED_TRACE(std::string(option) + " into " + target.name);
@@ -348,7 +348,7 @@ TEST_F(CommandLineTest, HelpListsEveryOptionOfBothHostsAndVersionTheVersion) {
   EXPECT_EQ(help.status, 0);
   for (const char* option :
        {"--headless", "--no-mouse", "--time", "--volume", "--record", "--replay", "--speed",
-        "--script", "--trace", "--dump", "--screenshot", "--help", "--version"}) {
+        "--script", "--trace", "--dump", "--text", "--screenshot", "--help", "--version"}) {
     EXPECT_NE(help.out.find(option), std::string::npos) << option;
   }
   const Result version = Run("--version");

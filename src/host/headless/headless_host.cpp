@@ -186,6 +186,18 @@ void WriteDump(const Machine& machine, const std::string& path) {
   WriteOutputFile(path, std::string_view(pixels, std::size_t{kScreenWidth} * kScreenHeight));
 }
 
+void WriteText(const Machine& machine, const std::string& path) {
+  std::string text;
+  text.reserve(std::size_t{kTextRows} * (kTextColumns + 1));
+  for (int row = 1; row <= kTextRows; ++row) {
+    for (int column = 1; column <= kTextColumns; ++column) {
+      text += machine.screen.TextAt(row, column);
+    }
+    text += '\n';
+  }
+  WriteOutputFile(path, text);
+}
+
 void WriteScreenshot(const Machine& machine, const std::string& path) {
   WritePng(path, RenderPicture(machine), kScreenWidth, kScreenHeight);
 }

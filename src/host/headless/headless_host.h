@@ -110,9 +110,11 @@ class HeadlessHost : public TracingHost {
   std::vector<std::string> trace_;
 };
 
-// The 640 x 200 attributes, one byte per pixel, row by row (128,000 bytes). Both write their
-// file whole or not at all, and throw std::runtime_error naming it when they cannot.
+// The 640 x 200 attributes, one byte per pixel, row by row (128,000 bytes). These three write
+// their file whole or not at all, and throw std::runtime_error naming it when they cannot.
 void WriteDump(const Machine& machine, const std::string& path);
+// The characters the screen shows (Screen::TextAt): 25 lines of 80, each ending in a newline.
+void WriteText(const Machine& machine, const std::string& path);
 // What a player sees, as a 640 x 200 PNG.
 void WriteScreenshot(const Machine& machine, const std::string& path);
 
