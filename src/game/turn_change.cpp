@@ -14,8 +14,8 @@ void ShowBanner(Game& game, std::string_view top) {
       screen.CaptureImage(board.ColumnX[11], board.RowY[7], board.ColumnX[15], board.RowY[9]);
   screen.FillBox(board.ColumnX[11] + 5, board.RowY[7] + 2, board.ColumnX[14] - 2, board.RowY[9],
                  11);
-  game.PrintAt(13, 39, top);
-  game.PrintAt(14, 39, "TURN");
+  game.PrintAt(kBannerRow, kBannerColumn, top);
+  game.PrintAt(kBannerRow + 1, kBannerColumn, kBannerTurn);
   game.machine.clock.WaitSeconds(2);
   screen.PutImage(board.ColumnX[11], board.RowY[7], under);
 }
@@ -54,10 +54,10 @@ BoardFull TurnChange(Game& game) {
   game.machine.clock.WaitTicks(5);
   game.Tone(200, 0.5);
   if (game.TurnBannerCount == 1) {
-    ShowBanner(game, "YOUR");
+    ShowBanner(game, kBannerYours);
   } else {
     game.TurnBannerCount = 0;
-    ShowBanner(game, " MY ");
+    ShowBanner(game, kBannerMine);
   }
   return BoardFull::kNo;
 }

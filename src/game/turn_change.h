@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "game/game.h"
 
@@ -16,6 +17,13 @@ struct PieceCount {
 
 // Reads all 322 probe pixels, column by column.
 [[nodiscard]] PieceCount CountPieces(const Board& board);
+
+// The turn banner's two text rows: whose turn on the first, "TURN" below it.
+inline constexpr int kBannerRow = 13;
+inline constexpr int kBannerColumn = 39;
+inline constexpr std::string_view kBannerYours = "YOUR";
+inline constexpr std::string_view kBannerMine = " MY ";
+inline constexpr std::string_view kBannerTurn = "TURN";
 
 enum class BoardFull { kNo, kYes };
 

@@ -240,10 +240,11 @@ for (const [name, size] of Object.entries(PHONES)) {
       });
       await page.screenshot({ path: path.join(shots, `phone-${size.width}x${size.height}.png`) });
       const [width, height] = layout.picture;
+      // All of it but the focus ring's border, 3 px each side.
       if (size.width > size.height) {
-        assert.ok(Math.abs(height - size.height) <= 1, `the picture is ${height} px tall`);
+        assert.ok(Math.abs(height - (size.height - 6)) <= 1, `the picture is ${height} px tall`);
       } else {
-        assert.ok(Math.abs(width - size.width) <= 1, `the picture is ${width} px wide`);
+        assert.ok(Math.abs(width - (size.width - 6)) <= 1, `the picture is ${width} px wide`);
       }
       assert.ok(layout.controls.length >= 13, `${layout.controls.length} controls`);
       for (const control of layout.controls) {
@@ -325,11 +326,11 @@ appTest(
   },
 );
 
-// The colours at the middle of each edge of the 1280 x 960 canvas, one pixel in, in a
-// screenshot of the page, which is kept in the shots folder.
+// The colours at the middle of each edge of the stage's border around the 1280 x 960 canvas,
+// in a screenshot of the page, which is kept in the shots folder.
 async function edges(page, name) {
   const file = path.join(shots, name);
-  await page.screenshot({ path: file, clip: { x: 0, y: 0, width: 1280, height: 960 } });
+  await page.screenshot({ path: file, clip: { x: 0, y: 0, width: 1286, height: 966 } });
   return page.evaluate(async (png) => {
     const image = new Image();
     image.src = 'data:image/png;base64,' + png;

@@ -441,11 +441,13 @@ async function heard(page) {
   return page.evaluate(() => window.heard);
 }
 
-// Presses a key for the game and waits until it waits again; the lines said meanwhile.
+// Presses a key for the game and waits until it waits again and the words have said it; the
+// lines said meanwhile.
 async function press(page, key) {
   const before = (await heard(page)).length;
   await page.keyboard.press(key);
   await settle(page);
+  await until(page, () => window.kelvaraWords.quiet(), null, 'the words have said it');
   return (await heard(page)).slice(before);
 }
 
@@ -648,14 +650,13 @@ wordsTest(
     const { page } = await keyboardGame();
     const violations = await axeViolations(page, run.modules);
     assert.deepEqual(violations, []);
-    // The canvas's description: the score and whose turn, and the board row by row.
+    // The canvas's description: the score, whose turn and the cursor's cell.
     const described = (await page.getAttribute('#screen', 'aria-describedby')).split(' ');
-    assert.deepEqual(described, ['words-score-now', 'words-board-now']);
+    assert.deepEqual(described, ['words-score-now']);
     assert.match(
       await page.textContent('#words-score-now'),
-      /^You \d+, computer \d+\. Your turn\.$/,
+      /^You \d+, computer \d+\. Your turn\. Cursor: Column \d+, row \d+, \w+\.$/,
     );
-    assert.equal(await page.locator('#words-board-now p').count(), (await facts(page)).rows);
 
     // The words' buttons take no room until the keyboard reaches them.
     assert.equal((await page.locator('#words').boundingBox()).height, 1);

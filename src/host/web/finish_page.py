@@ -5,8 +5,8 @@
 
 Writes DIR/service-worker.js from WORKER with the build's name (made from the content of
 every other file, so a new build is a new worker and a new cache), the files it keeps for
-offline play with the digest it checks them against, and the icons, which it keeps only once
-the browser asks for them (only an install does). Then puts beside each file its
+offline play (the app's icons among them) with the digest it checks them against. Then puts
+beside each file its
 Brotli-compressed NAME.br and gzip-compressed NAME.gz (by zopfli where it is installed, a few
 per cent smaller), for a server that sends precompressed files (./play --web, or a static
 host's brotli_static and gzip_static). Run it again after any change to the folder.
@@ -67,14 +67,12 @@ def main(argv):
     )
     # The page is kept as the folder's own address, which is what a visit asks for.
     keys = ["./" if name == "index.html" else name for name in names]
-    icons = [name for name in names if name.endswith(".png")]
-    kept = [(name, key) for name, key in zip(names, keys) if name not in icons]
+    kept = list(zip(names, keys))
     try:
         worker = fill(template, "BUILD", f"'{digest_of(folder, names, names)[:16]}'")
         worker = fill(worker, "FILES", json.dumps([key for _, key in kept]))
         worker = fill(worker, "FILES_DIGEST",
                       f"'{digest_of(folder, [name for name, _ in kept], [key for _, key in kept])}'")
-        worker = fill(worker, "ICONS", json.dumps(icons))
     except ValueError as error:
         print(f"finish_page: {argv[2]}: {error}", file=sys.stderr)
         return 1

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cerrno>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <optional>
@@ -23,6 +24,8 @@
 #include "device/screen.h"
 #include "game/game.h"
 #include "game/message_lines.h"
+#include "game/turn_change.h"
+#include "host/present_schedule.h"
 #include "host/script_feed.h"
 #include "host/time_of_day.h"
 #include "host/tone_synth.h"
@@ -49,9 +52,10 @@ Game* g_game = nullptr;
 // The board as the screen shows it, for the page's words (page/kelvara-words.js): shown is 1
 // while the board's grid is on the graphics screen; the board's size; the text row of the
 // score and the game's messages, above the board, which the game prints only while the whole
-// board shows; the cursor outline's cell (0, 0 where none is drawn); each cell's probe read as
-// the game reads it, in the saved game's letters (board/snapshot.h), row by row from the top
-// left.
+// board shows; the cursor outline's cell (0, 0 where none is drawn); the cell under the mouse
+// pointer as a click there would take it (0, 0 on none, and without a mouse); each cell's
+// probe read as the game reads it, in the saved game's letters (board/snapshot.h), row by row
+// from the top left. The page finds the fields by the offsets in its facts.
 struct BoardOnScreen {
   int32_t shown = 0;
   int32_t columns = kColumns;
@@ -59,8 +63,23 @@ struct BoardOnScreen {
   int32_t message_row = kMessageRow;
   int32_t cursor_column = 0;
   int32_t cursor_row = 0;
+  int32_t pointer_column = 0;
+  int32_t pointer_row = 0;
   std::array<char, kCells> cells{};
 };
+
+// The cell a point is in: strictly between its grid lines, as the player's turn reads a click.
+void CellOf(const Board& board, Point at, int32_t& column, int32_t& row) {
+  column = 0;
+  row = 0;
+  for (int i = 1; i <= kColumns; ++i) {
+    if (board.ColumnX[i] < at.x && at.x < board.ColumnX[i + 1]) column = i;
+  }
+  for (int j = 1; j <= kRows; ++j) {
+    if (board.RowY[j] < at.y && at.y < board.RowY[j + 1]) row = j;
+  }
+  if (column == 0 || row == 0) column = row = 0;
+}
 
 void ReadBoard(const Game& game, BoardOnScreen& out) {
   out = BoardOnScreen{};
@@ -70,6 +89,9 @@ void ReadBoard(const Game& game, BoardOnScreen& out) {
   out.shown = 1;
   BoardSnapshot letters;
   TakeSnapshot(board, letters);
+  if (game.MousePresent) {
+    CellOf(board, game.machine.mouse.MouseGetPosition(), out.pointer_column, out.pointer_row);
+  }
   for (int row = 1; row <= kRows; ++row) {
     for (int column = 1; column <= kColumns; ++column) {
       out.cells[(row - 1) * kColumns + column - 1] = letters.slots[column][row - 1];
@@ -77,6 +99,15 @@ void ReadBoard(const Game& game, BoardOnScreen& out) {
         out.cursor_column = column;
         out.cursor_row = row;
       }
+    }
+  }
+}
+
+// The characters the screen shows, row by row (Screen::TextAt), for the page's words.
+void ReadText(const Screen& screen, std::array<char, kTextRows * kTextColumns>& out) {
+  for (int row = 1; row <= kTextRows; ++row) {
+    for (int column = 1; column <= kTextColumns; ++column) {
+      out[(row - 1) * kTextColumns + column - 1] = screen.TextAt(row, column);
     }
   }
 }
@@ -209,7 +240,18 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* KelvaraPageFacts() {
           number("timerCountsPerSecond", kTimerCountsPerSecond) +
           number("maxRecordingBytes", kMaxRecordingBytes) + number("width", kScreenWidth) +
           number("height", kScreenHeight) + number("textRows", kTextRows) +
-          number("textColumns", kTextColumns) + BoardFacts();
+          number("textColumns", kTextColumns) + BoardFacts() +
+          number("messageRow", kMessageRow) + number("statusColumn", kStatusColumn) +
+          number("bannerRow", kBannerRow) + text("bannerYours", kBannerYours) +
+          text("bannerMine", kBannerMine) + text("bannerTurn", kBannerTurn) +
+          // The letters of BoardOnScreen's cells, as the saved game writes them.
+          text("empty", "B") + text("red", "R") + text("white", "W") + text("blocked", "L") +
+          text("other", "N") + number("boardShownAt", offsetof(BoardOnScreen, shown)) +
+          number("boardColumnsAt", offsetof(BoardOnScreen, columns)) +
+          number("boardRowsAt", offsetof(BoardOnScreen, rows)) +
+          number("boardCursorAt", offsetof(BoardOnScreen, cursor_column)) +
+          number("boardPointerAt", offsetof(BoardOnScreen, pointer_column)) +
+          number("boardCellsAt", offsetof(BoardOnScreen, cells));
   facts.back() = '}';
   return facts.c_str();
 }
@@ -220,6 +262,14 @@ extern "C" EMSCRIPTEN_KEEPALIVE const void* KelvaraBoardOnScreen() {
   if (kelvara::g_game == nullptr) return nullptr;
   kelvara::ReadBoard(*kelvara::g_game, board);
   return &board;
+}
+
+// The characters the screen shows now, 25 rows of 80, for the page's words.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* KelvaraScreenText() {
+  static std::array<char, kelvara::kTextRows * kelvara::kTextColumns> text;
+  if (kelvara::g_game == nullptr) return nullptr;
+  kelvara::ReadText(kelvara::g_game->machine.screen, text);
+  return text.data();
 }
 
 int main(int argc, char** argv) {

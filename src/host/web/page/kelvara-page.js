@@ -27,13 +27,14 @@
   if (address.has('volume')) args.push('--volume=' + address.get('volume'));
 
   const canvas = document.getElementById('screen');
-  const stage = document.getElementById('stage');
+  const gameArea = document.querySelector('main');
   const message = document.getElementById('message');
-  const said = document.getElementById('said');
   const again = document.getElementById('again');
   // The board in words (kelvara-words.js), for players who do not see the screen.
   const words = window.kelvaraWords;
   if (mouse) canvas.classList.add('pointer');
+  // On a touch screen the focus ring waits for a key.
+  if (window.matchMedia('(pointer: coarse)').matches) canvas.classList.add('pointed');
 
   // A line of the page's own under the picture: it stays until the next thing happens in the
   // game, a key or a click the game takes.
@@ -42,6 +43,7 @@
   }
 
   function gameTookInput() {
+    kelvara.played = true;
     if (message.textContent !== '') message.textContent = '';
   }
 
@@ -59,8 +61,8 @@
   function draw() {
     frameRequested = false;
     const dpr = window.devicePixelRatio || 1;
-    const width = Math.max(1, Math.round(stage.clientWidth * dpr));
-    const height = Math.max(1, Math.round(stage.clientHeight * dpr));
+    const width = Math.max(1, Math.round(canvas.clientWidth * dpr));
+    const height = Math.max(1, Math.round(canvas.clientHeight * dpr));
     if (canvas.width !== width || canvas.height !== height) {
       canvas.width = width;
       canvas.height = height;
@@ -111,7 +113,7 @@
     requestDraw();
   }
 
-  new ResizeObserver(requestDraw).observe(stage);
+  new ResizeObserver(requestDraw).observe(canvas);
 
   // ---- Time and sleep ----------------------------------------------------------------------
 
@@ -303,62 +305,13 @@
 
   // ---- Texts for screen readers ------------------------------------------------------------
 
-  // The text cells as the game printed them. A little after the last print, each row
-  // that changed is read out: its pieces of text (runs apart by six spaces or more) that
-  // were not there before, so the score, a question and a banner are each said once, whole,
-  // even where the game types them letter by letter.
-  const SAY_AFTER_MS = 300;
-  const SAID_LINES = 12;
-  let cells = [];
-  let heard = [];
-  let changed = new Set();
-  let sayTimer = null;
-
-  function clearText() {
-    cells = Array.from({ length: facts.textRows }, () => new Array(facts.textColumns).fill(' '));
-    heard = Array.from({ length: facts.textRows }, () => new Set());
-    changed = new Set();
-  }
-
-  function pieces(row) {
-    return cells[row]
-      .join('')
-      .split(/ {6,}/)
-      .map((piece) => piece.trim())
-      .filter(Boolean);
-  }
-
-  function readOut() {
-    sayTimer = null;
-    for (const row of [...changed].sort((a, b) => a - b)) {
-      const now = pieces(row);
-      for (const piece of now) {
-        if (heard[row].has(piece)) continue;
-        const line = document.createElement('p');
-        line.textContent = piece;
-        said.appendChild(line);
-      }
-      heard[row] = new Set(now);
-    }
-    changed.clear();
-    while (said.childNodes.length > SAID_LINES) said.removeChild(said.firstChild);
-  }
-
+  // The words read what the game prints from its screen (kelvara-words.js).
   function print(row, column, text) {
-    if (row < 1 || row > facts.textRows) return;
-    for (let i = 0; i < text.length && column + i <= facts.textColumns; ++i) {
-      if (column + i >= 1) cells[row - 1][column + i - 1] = text[i];
-    }
-    changed.add(row - 1);
-    if (sayTimer !== null) clearTimeout(sayTimer);
-    sayTimer = setTimeout(readOut, SAY_AFTER_MS);
     words.printed(row, column, text);
   }
 
-  // A new screen mode starts with an empty screen.
   function mode() {
-    if (sayTimer !== null) readOut();
-    clearText();
+    words.mode();
   }
 
   // ---- The saved game in the browser's storage ----------------------------------------------
@@ -462,11 +415,13 @@
     );
   }
 
+  // The whole game area goes full screen, the letters and the controls with the picture, laid
+  // out as the screen's shape has it.
   function toggleFullscreen() {
     if (document.fullscreenElement) {
       document.exitFullscreen().catch(() => {});
-    } else if (stage.requestFullscreen) {
-      stage.requestFullscreen().catch(() => {});
+    } else if (gameArea.requestFullscreen) {
+      gameArea.requestFullscreen().catch(() => {});
     }
   }
 
@@ -489,6 +444,7 @@
   // included, goes to the game, and the focus with it.
   function onKey(event) {
     startAudio();
+    canvas.classList.remove('pointed');
     if (words.key(event)) return;
     const target = event.target;
     const control =
@@ -527,6 +483,7 @@
   }
 
   function press(button) {
+    words.placing();
     Module._KelvaraPress(button);
     gameTookInput();
     wakeGame();
@@ -540,6 +497,9 @@
 
   function onPointerDown(event) {
     startAudio();
+    // Played with the pointer, the canvas shows no focus ring until a key comes (the browser
+    // does not see a pointer whose events the page keeps).
+    canvas.classList.add('pointed');
     canvas.focus();
     if (!Module._KelvaraPress) return;
     event.preventDefault();
@@ -558,28 +518,51 @@
 
   // ---- Touch aiming ------------------------------------------------------------------------
 
-  // A finger covers the cell it is on, so a touch aims the game's own arrow a little above the
-  // finger, the drag moves the arrow, and lifting the finger clicks where the arrow points (a
-  // left click). A finger lifted off the picture, or a touch the browser takes back, clicks
-  // nothing. One finger aims at a time.
+  // A tap places where the finger touched (a left click there). A finger covers the cell it is
+  // on, so a finger that slides aims the game's own arrow a little above it instead, and
+  // lifting it clicks where the arrow points. The arrow stands less far above the finger the
+  // nearer the finger comes to the picture's bottom edge, and on the edge it is under the
+  // finger, so that every row can be reached. A finger lifted off the picture, or a touch the
+  // browser takes back, clicks nothing. One finger aims at a time.
   const touchAim = (function () {
     const ABOVE_CSS = 48;
+    // A finger that stays this close to where it touched taps.
+    const TAP_CSS = 10;
     let finger = null;
+    let from = null;
+    let slid = false;
+
+    // The picture's bottom edge on the page, in CSS pixels.
+    function pictureBottom(box) {
+      if (!Module._KelvaraLayout || canvas.height === 0) return box.bottom;
+      const at = Module._KelvaraLayout(canvas.width, canvas.height) >> 2;
+      const [, y, , h] = Module.HEAP32.subarray(at, at + 4);
+      return box.top + ((y + h) * box.height) / canvas.height;
+    }
+
+    function aboveFinger(y) {
+      const bottom = pictureBottom(canvas.getBoundingClientRect());
+      return ABOVE_CSS * Math.min(1, Math.max(0, (bottom - y) / ABOVE_CSS));
+    }
 
     function aim(event) {
-      point(event.clientX, event.clientY - ABOVE_CSS);
+      point(event.clientX, event.clientY - aboveFinger(event.clientY));
       wakeGame();
     }
 
     function start(event) {
       if (finger !== null) return;
       finger = event.pointerId;
+      from = { x: event.clientX, y: event.clientY };
+      slid = false;
       canvas.setPointerCapture(finger);
       aim(event);
     }
 
     function move(event) {
-      if (event.pointerId === finger) aim(event);
+      if (event.pointerId !== finger) return;
+      if (Math.hypot(event.clientX - from.x, event.clientY - from.y) > TAP_CSS) slid = true;
+      aim(event);
     }
 
     function lift(event) {
@@ -592,7 +575,12 @@
         event.clientY >= box.top &&
         event.clientY < box.bottom;
       if (!over) return;
-      aim(event);
+      // A tap clicks where the finger first touched.
+      if (!slid) {
+        point(from.x, from.y);
+      } else {
+        aim(event);
+      }
       press(0);
     }
 
@@ -603,7 +591,7 @@
     canvas.addEventListener('pointermove', (event) => event.pointerType === 'touch' && move(event));
     canvas.addEventListener('pointerup', (event) => event.pointerType === 'touch' && lift(event));
     canvas.addEventListener('pointercancel', cancel);
-    return { start, ABOVE_CSS };
+    return { start, aboveFinger, ABOVE_CSS, TAP_CSS };
   })();
 
   document.addEventListener('keydown', onKey);
@@ -636,7 +624,11 @@
       typeKey(button.textContent, 'Key' + button.textContent, 0);
     });
   }
-  again.addEventListener('click', () => window.location.reload());
+  // A new game, whatever link the page was opened with: the address without its fragment.
+  again.addEventListener('click', () => {
+    window.history.replaceState(null, '', window.location.pathname + window.location.search);
+    window.location.reload();
+  });
 
   // ---- The program -------------------------------------------------------------------------
 
@@ -664,8 +656,13 @@
     end,
     schedule,
     firstPictureMs: null,
-    // How far above the finger a touch aims, in CSS pixels.
+    // True once the game has taken a key or a click of the player's.
+    played: false,
+    // How far above the finger a sliding touch aims at most, in CSS pixels; how far above a
+    // finger at the page's y it aims; how far a tap may move.
     aimAboveCss: touchAim.ABOVE_CSS,
+    aimAboveAt: touchAim.aboveFinger,
+    tapCss: touchAim.TAP_CSS,
     waitingForInput: false,
     // True once the game waits for the player and its picture is on the canvas, with no
     // change still to be presented.
@@ -686,7 +683,7 @@
   function start() {
     facts = JSON.parse(Module.UTF8ToString(Module._KelvaraPageFacts()));
     makePicture();
-    clearText();
+    words.start(facts, mouse, () => kelvara.replayRunning && kelvara.replaySpeed === 0);
     mountStorage();
   }
 

@@ -22,6 +22,7 @@
     if (!on) kelvara.notice('Your game now: play on from here.');
   };
   kelvara.replayRunning = false;
+  kelvara.replaySpeed = 1;
 
   // ---- Links -------------------------------------------------------------------------------
 
@@ -126,7 +127,8 @@
     button.addEventListener(
       'click',
       afterButton(() => {
-        Module._KelvaraReplaySpeed(Number(button.dataset.speed));
+        kelvara.replaySpeed = Number(button.dataset.speed);
+        Module._KelvaraReplaySpeed(kelvara.replaySpeed);
         kelvara.wakeGame();
       }),
     );
@@ -164,4 +166,20 @@
     })();
   }
   Module.preRun.push(loadRecording);
+
+  // A link pasted into this tab changes only the fragment: the page loads again to replay it,
+  // once the player agrees to leave a game in progress.
+  let address = window.location.href;
+  window.addEventListener('hashchange', () => {
+    if (!window.location.hash.startsWith(FRAGMENT)) {
+      address = window.location.href;
+      return;
+    }
+    const inProgress = kelvara.ended === null && (kelvara.played || kelvara.replayRunning);
+    if (inProgress && !window.confirm('Replay the game of this link? The game here ends.')) {
+      window.history.replaceState(null, '', address);
+      return;
+    }
+    window.location.reload();
+  });
 })();

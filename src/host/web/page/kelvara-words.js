@@ -1,31 +1,52 @@
-// The board in words, for players who do not see the screen: where the keyboard cursor stands
-// and what is on its cell, who placed where and how many pieces turned, the board row by row
-// and the score on demand. Everything is read from the screen as the game shows it (the game
-// hands over each cell's probe and the cursor outline's cell, KelvaraBoardOnScreen), and said
-// through the page's live region only: the picture, sound, keys and timing stay as they are.
-// The page (kelvara-page.js) calls printed() for each text the game prints, waiting() when the
-// game waits for the player, and key() first for each key.
+// The game in words, for players who do not see the screen: the texts the game shows, where
+// the keyboard cursor stands and what is on its cell, who placed where and how many pieces
+// turned, a placement the game refused, and the board row by row and the score on demand.
+// Everything is read from the screen as the game shows it now (the game hands over its text
+// cells, KelvaraScreenText, and each cell's probe and the cursor outline's cell,
+// KelvaraBoardOnScreen), never from a copy kept here, and said through the page's live region
+// only: the picture, sound, keys and timing stay as they are. The page (kelvara-page.js) calls
+// start() with the game's facts, printed() for each text the game prints, mode() for a new
+// screen mode, waiting() when the game waits for the player, placing() for a click the game
+// takes, and key() first for each key.
 'use strict';
 
 window.kelvaraWords = (function () {
   const SAID_LINES = 12;
-  // Where the game's turn banner says whose turn it is.
-  const BANNER_ROW = 13;
-  // The game's letters for a cell, as in its saved game.
-  const NAMES = { B: 'empty', R: 'red', W: 'white', L: 'blocked' };
-  const OWNERS = { R: 'You', W: 'Computer' };
+  // A little after the last print, each row printed on is read from the screen: its pieces of
+  // text (runs apart by six spaces or more) that were printed since it was last read, so that a
+  // question or a banner is said once, whole, even where the game types it letter by letter.
+  const SAY_AFTER_MS = 300;
+  // Cursor moves that come quickly (a held arrow key) are said once, where the cursor stopped.
+  const CURSOR_AFTER_MS = 200;
+  // Names of the board's letters; the letters are the game's (facts).
+  const NAMES = ['empty', 'red', 'white', 'blocked'];
 
   const said = document.getElementById('said');
-  const boardNow = document.getElementById('words-board-now');
   const scoreNow = document.getElementById('words-score-now');
   const onOff = document.getElementById('words-switch');
 
+  let facts = null;
+  let mouse = true;
+  let letters = {}; // letter: name
+  let red = 'R';
+  let white = 'W';
+  let empty = 'B';
   let on = true;
   let size = null; // the board's columns and rows, as the game tells them
-  let board = null; // the last whole board seen: 322 letters, row by row
+  let board = null; // the last whole board seen, row by row
   let cursor = null; // the cell the cursor was last said on, "column,row"
+  let cursorSaid = ''; // what was last said of it
   let turn = '';
   let lastCommand = '';
+  // The pieces of each text row last read, by their first column.
+  let heard = [];
+  let changed = new Set();
+  let sayTimer = null;
+  let cursorTimer = null;
+  // A placement handed to the game: the board then, and the cell it was for.
+  let placement = null;
+  // True while a replay plays to its end at once.
+  let replaying = () => false;
 
   function speak(text) {
     if (!on) return;
@@ -35,23 +56,117 @@ window.kelvaraWords = (function () {
     while (said.childNodes.length > SAID_LINES) said.removeChild(said.firstChild);
   }
 
-  // The board on the screen now: { cells, cursor, messageRow }, cells null before the grid is
+  // ---- The screen's text -------------------------------------------------------------------
+
+  // Row (1-based) as the screen shows it now, or '' before the game runs.
+  function screenRow(row) {
+    if (!facts || !Module._KelvaraScreenText) return '';
+    const at = Module._KelvaraScreenText();
+    if (!at) return '';
+    const from = at + (row - 1) * facts.textColumns;
+    return String.fromCharCode(...Module.HEAPU8.subarray(from, from + facts.textColumns));
+  }
+
+  // The row's pieces: { column, text }.
+  function pieces(row) {
+    return [...screenRow(row).matchAll(/\S+(?: {1,5}\S+)*/g)].map((found) => ({
+      column: found.index + 1,
+      text: found[0],
+    }));
+  }
+
+  function readOut() {
+    sayTimer = null;
+    // A replay played to its end at once says only what its end shows.
+    if (replaying()) {
+      sayTimer = setTimeout(readOut, SAY_AFTER_MS);
+      return;
+    }
+    const lines = [];
+    for (const row of [...changed].sort((a, b) => a - b)) {
+      const now = pieces(row);
+      const before = heard[row - 1];
+      for (const piece of now) {
+        if (before.get(piece.column) === piece.text) continue;
+        lines.push({ row, text: piece.text });
+      }
+      heard[row - 1] = new Map(now.map((piece) => [piece.column, piece.text]));
+    }
+    changed.clear();
+    // The turn banner is one sentence.
+    const top = lines.findIndex((line) => line.row === facts.bannerRow);
+    const turnLine = lines.findIndex(
+      (line) => line.row === facts.bannerRow + 1 && line.text === facts.bannerTurn.trim(),
+    );
+    if (top >= 0 && turnLine >= 0) {
+      const whose = lines[top].text;
+      const sentence =
+        whose === facts.bannerYours.trim()
+          ? 'Your turn.'
+          : whose === facts.bannerMine.trim()
+            ? "The computer's turn."
+            : null;
+      if (sentence) {
+        lines[top].text = sentence;
+        lines.splice(turnLine, 1);
+      }
+    }
+    for (const line of lines) speak(line.text);
+  }
+
+  // A print takes off what it covers of the pieces last read on its row: printed again, the
+  // same text is said again.
+  function printed(row, column, text) {
+    if (!facts || row < 1 || row > facts.textRows) return;
+    const before = heard[row - 1];
+    for (const [start, piece] of [...before]) {
+      if (start < column + text.length && column < start + piece.length) before.delete(start);
+    }
+    changed.add(row);
+    if (sayTimer !== null) clearTimeout(sayTimer);
+    sayTimer = setTimeout(readOut, SAY_AFTER_MS);
+    const now = read();
+    if (now && row === facts.messageRow) take(now);
+    if (row === facts.bannerRow && text === facts.bannerYours) turn = 'Your turn.';
+    if (row === facts.bannerRow && text === facts.bannerMine) turn = "The computer's turn.";
+    if (text.includes('YOU GO AGAIN')) turn = 'Your turn.';
+    if (text.includes('I GO AGAIN')) turn = "The computer's turn.";
+    if (text.includes('FLIP COIN')) turn = 'Call the coin: H heads, T tails.';
+    if (text.includes('GAME OVER')) turn = 'Game over.';
+    if (text.trim()) describe();
+  }
+
+  // A new screen mode starts with an empty screen.
+  function mode() {
+    if (!facts) return;
+    if (sayTimer !== null) {
+      clearTimeout(sayTimer);
+      readOut();
+    }
+    heard = Array.from({ length: facts.textRows }, () => new Map());
+    changed = new Set();
+  }
+
+  // ---- The board ---------------------------------------------------------------------------
+
+  // The board on the screen now: { cells, cursor, pointer }, cells null before the grid is
   // drawn, in text mode and while anything but a cell's tile covers a cell's probe.
   function read() {
-    if (!window.Module || !Module._KelvaraBoardOnScreen) return null;
+    if (!facts || !window.Module || !Module._KelvaraBoardOnScreen) return null;
     const at = Module._KelvaraBoardOnScreen();
     if (!at) return null;
-    const [shown, columns, rows, messageRow, column, row] = Module.HEAP32.subarray(
-      at >> 2,
-      (at >> 2) + 6,
+    const number = (offset) => Module.HEAP32[(at + offset) >> 2];
+    if (!number(facts.boardShownAt)) return null;
+    size = { columns: number(facts.boardColumnsAt), rows: number(facts.boardRowsAt) };
+    const from = at + facts.boardCellsAt;
+    const cells = String.fromCharCode(
+      ...Module.HEAPU8.subarray(from, from + size.columns * size.rows),
     );
-    if (!shown) return null;
-    size = { columns, rows };
-    const cells = String.fromCharCode(...Module.HEAPU8.subarray(at + 24, at + 24 + columns * rows));
+    const cell = (offset) => (number(offset) ? [number(offset), number(offset + 4)] : null);
     return {
-      cells: cells.includes('N') ? null : cells,
-      cursor: column ? [column, row] : null,
-      messageRow,
+      cells: cells.includes(facts.other) ? null : cells,
+      cursor: cell(facts.boardCursorAt),
+      pointer: cell(facts.boardPointerAt),
     };
   }
 
@@ -68,7 +183,7 @@ window.kelvaraWords = (function () {
   }
 
   function score(cells) {
-    return 'You ' + count(cells, 'R') + ', computer ' + count(cells, 'W') + '.';
+    return 'You ' + count(cells, red) + ', computer ' + count(cells, white) + '.';
   }
 
   // "Row 9: 2 empty, red, white, 19 empty."
@@ -83,7 +198,7 @@ window.kelvaraWords = (function () {
         runs.push({ letter: here, length: 1 });
       }
     }
-    const words = runs.map((run) => (run.length > 1 ? run.length + ' ' : '') + NAMES[run.letter]);
+    const words = runs.map((run) => (run.length > 1 ? run.length + ' ' : '') + letters[run.letter]);
     return 'Row ' + row + ': ' + words.join(', ') + '.';
   }
 
@@ -98,33 +213,30 @@ window.kelvaraWords = (function () {
     return score(board) + (turn ? ' ' + turn : '');
   }
 
+  // The canvas's description: the score, whose turn and the cursor's cell; the whole board
+  // is read on demand.
   function describe() {
-    scoreNow.textContent = scoreWords();
-    boardNow.replaceChildren(
-      ...(board ? boardWords(board) : ['No board yet.']).map((text) => {
-        const line = document.createElement('p');
-        line.textContent = text;
-        return line;
-      }),
-    );
+    scoreNow.textContent = scoreWords() + (cursorSaid ? ' Cursor: ' + cursorSaid : '');
   }
 
   // What changed between two whole boards: one new piece and the pieces it turned, or else
-  // what a take-back, a load or a new board did.
+  // what a take-back, a load or a new board did. The score of a move or a take-back is the
+  // game's own score line, which it prints once a turn.
   function change(before, after) {
     const placed = [];
     let turned = 0;
     let lifted = 0;
     let other = 0;
+    const owner = (cell) => cell === red || cell === white;
     for (let i = 0; i < after.length; ++i) {
       const was = before[i];
       const now = after[i];
       if (was === now) continue;
-      if (was === 'B' && OWNERS[now]) {
+      if (was === empty && owner(now)) {
         placed.push(i);
-      } else if (OWNERS[was] && OWNERS[now]) {
+      } else if (owner(was) && owner(now)) {
         ++turned;
-      } else if (OWNERS[was] && now === 'B') {
+      } else if (owner(was) && now === empty) {
         ++lifted;
       } else {
         ++other;
@@ -136,19 +248,17 @@ window.kelvaraWords = (function () {
       if (onlyTheirs) {
         const column = (placed[0] % size.columns) + 1;
         const row = Math.floor(placed[0] / size.columns) + 1;
-        return (
-          `${OWNERS[side]} placed on column ${column}, row ${row}; ` +
-          `${plural(turned, 'piece')} turned. ${score(after)}`
-        );
+        const who = side === red ? 'You' : 'Computer';
+        return `${who} placed on column ${column}, row ${row}; ${plural(turned, 'piece')} turned.`;
       }
     }
     if (lastCommand === 't' && other === 0) {
-      return `Taken back: ${plural(lifted, 'piece')} lifted, ${turned} turned back. ${score(after)}`;
+      return `Taken back: ${plural(lifted, 'piece')} lifted, ${turned} turned back.`;
     }
     // Blocked cells change only with a new layout: a new game's, or a loaded game's.
     const what =
       lastCommand === 'l' ? 'Game loaded' : other > 0 ? 'New board' : 'The board changed';
-    return `${what}: ${score(after)} ${plural(count(after, 'L'), 'blocked cell')}.`;
+    return `${what}: ${score(after)} ${plural(count(after, facts.blocked), 'blocked cell')}.`;
   }
 
   // A whole board that differs from the last one is told: the game prints on its message
@@ -156,7 +266,8 @@ window.kelvaraWords = (function () {
   // it at other times), and it does after every placement, take-back, load and new board.
   // A board without pieces is only a load's first step, the cells cleared.
   function take(now) {
-    if (!now.cells || now.cells === board || !/[RW]/.test(now.cells)) return;
+    if (!now.cells || now.cells === board) return;
+    if (!now.cells.includes(red) && !now.cells.includes(white)) return;
     speak(board === null ? `The board: ${score(now.cells)}` : change(board, now.cells));
     board = now.cells;
     cursor = null;
@@ -164,31 +275,66 @@ window.kelvaraWords = (function () {
     describe();
   }
 
-  // Each text the game prints; its banners and replies also say whose turn it is.
-  function printed(row, column, text) {
-    const now = read();
-    if (now && row === now.messageRow) take(now);
-    if (row === BANNER_ROW && text === 'YOUR') turn = 'Your turn.';
-    if (row === BANNER_ROW && text === ' MY ') turn = "The computer's turn.";
-    if (text.includes('YOU GO AGAIN')) turn = 'Your turn.';
-    if (text.includes('I GO AGAIN')) turn = "The computer's turn.";
-    if (text.includes('FLIP COIN')) turn = 'Call the coin: H heads, T tails.';
-    if (text.includes('GAME OVER')) turn = 'Game over.';
-    if (text.trim()) scoreNow.textContent = scoreWords();
+  // ---- The player's moves ------------------------------------------------------------------
+
+  // A question of the game's stands on its status line.
+  function asking() {
+    return screenRow(facts.messageRow)
+      .slice(facts.statusColumn - 1)
+      .includes('(Y/N)');
   }
 
-  // The game sleeps until the player types: where the cursor box stands now is said, with
-  // what is on its cell.
+  // A click (with the mouse) or Space (without) handed to the game while the player is to
+  // move: if the game waits again with the board as it was, it refused the cell.
+  function placing() {
+    placement = null;
+    if (!facts || turn !== 'Your turn.' || !Module.kelvara.waitingForInput) return;
+    const now = read();
+    if (!now || !now.cells || asking()) return;
+    placement = { cells: now.cells, cell: mouse ? now.pointer : now.cursor };
+  }
+
+  function refused(now) {
+    const tried = placement;
+    placement = null;
+    if (!tried || !now || now.cells !== tried.cells || asking() || turn !== 'Your turn.') return;
+    if (!tried.cell) {
+      speak('Not on a cell: no piece placed.');
+      return;
+    }
+    const [column, row] = tried.cell;
+    const here = letter(now.cells, column, row);
+    const why =
+      here === facts.blocked
+        ? 'is blocked'
+        : here === empty
+          ? 'captures nothing'
+          : 'has a piece already';
+    speak(`Column ${column}, row ${row} ${why}: no piece placed.`);
+  }
+
+  function sayCursor() {
+    cursorTimer = null;
+    if (!Module.kelvara.waitingForInput || !board) return;
+    const now = read();
+    if (!now || !now.cursor) return;
+    const [column, row] = now.cursor;
+    const at = column + ',' + row;
+    if (at === cursor) return;
+    cursor = at;
+    cursorSaid = `Column ${column}, row ${row}, ${letters[letter(board, column, row)]}.`;
+    speak(cursorSaid);
+    describe();
+  }
+
+  // The game sleeps until the player types: a refused placement is said, and where the cursor
+  // box stands once it has stopped, with what is on its cell.
   function waiting() {
     Promise.resolve().then(() => {
-      if (!Module.kelvara.waitingForInput || !board) return;
-      const now = read();
-      if (!now || !now.cursor) return;
-      const [column, row] = now.cursor;
-      const at = column + ',' + row;
-      if (at === cursor) return;
-      cursor = at;
-      speak(`Column ${column}, row ${row}, ${NAMES[letter(board, column, row)]}.`);
+      if (!Module.kelvara.waitingForInput) return;
+      if (placement) refused(read());
+      if (cursorTimer !== null) clearTimeout(cursorTimer);
+      cursorTimer = setTimeout(sayCursor, CURSOR_AFTER_MS);
     });
   }
 
@@ -208,7 +354,7 @@ window.kelvaraWords = (function () {
 
   // Alt+R reads the board and Alt+S the score while the words are on (the game has no use
   // for them); true when the key was one of these. The game's command letters are noted, so
-  // that a take-back or a load is called by its name.
+  // that a take-back or a load is called by its name, and Space without a mouse places.
   function key(event) {
     const typed = event.code.startsWith('Key') ? event.code.slice(3).toLowerCase() : '';
     if (on && event.altKey && !event.ctrlKey && !event.metaKey && !event.shiftKey) {
@@ -220,9 +366,26 @@ window.kelvaraWords = (function () {
       }
     }
     if (event.altKey || event.ctrlKey || event.metaKey) return false;
+    if (!mouse && event.code === 'Space') placing();
     // Y answers the command's question.
     if (typed !== 'y') lastCommand = typed;
     return false;
+  }
+
+  // True while nothing is still to be said of what has happened.
+  function quiet() {
+    return sayTimer === null && cursorTimer === null;
+  }
+
+  function start(gameFacts, withMouse, isReplaying) {
+    facts = gameFacts;
+    mouse = withMouse;
+    replaying = isReplaying;
+    [empty, red, white] = [facts.empty, facts.red, facts.white];
+    letters = Object.fromEntries(
+      [facts.empty, facts.red, facts.white, facts.blocked].map((cell, i) => [cell, NAMES[i]]),
+    );
+    mode();
   }
 
   function button(id, action) {
@@ -236,5 +399,21 @@ window.kelvaraWords = (function () {
   button('words-switch', switchWords);
   describe();
 
-  return { printed, waiting, key };
+  // The screen's text rows as the words read them.
+  function screenText() {
+    if (!facts) return [];
+    return Array.from({ length: facts.textRows }, (_, i) => screenRow(i + 1));
+  }
+
+  return {
+    start,
+    printed,
+    mode,
+    waiting,
+    placing,
+    key,
+    quiet,
+    screenText,
+    description: () => scoreNow.textContent,
+  };
 })();

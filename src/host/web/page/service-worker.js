@@ -1,4 +1,4 @@
-// The page's service worker: it keeps one build's files (finish_page.py writes the four lines
+// The page's service worker: it keeps one build's files (finish_page.py writes the three lines
 // below) and serves the page from them, with or without a network. A new build is a new worker
 // with a cache of its own; it waits while the old one has the page, and the page hands over to
 // it at its next load, before the game starts (kelvara-offline.js), so a page only ever has
@@ -7,11 +7,10 @@
 'use strict';
 
 const BUILD = 'unfinished';
-// What a visit needs, kept at the install, and its digest.
+// What a visit needs, the app's icons included (an installed app offline shows them), kept at
+// the install, and its digest.
 const FILES = [];
 const FILES_DIGEST = '';
-// The manifest's icons, asked for only by an install: kept once fetched.
-const ICONS = [];
 const CACHE = 'kelvara-' + BUILD;
 const PREFIX = 'kelvara-';
 
@@ -82,15 +81,6 @@ self.addEventListener('message', (event) => {
   if (event.data === 'take over') self.skipWaiting();
 });
 
-async function keptOrFetched(name, request) {
-  const cache = await caches.open(CACHE);
-  const kept = await cache.match(name);
-  if (kept) return kept;
-  const response = await fetch(request);
-  if (response.ok) await cache.put(name, response.clone());
-  return response;
-}
-
 self.addEventListener('fetch', (event) => {
   const request = event.request;
   if (request.method !== 'GET') return;
@@ -101,10 +91,6 @@ self.addEventListener('fetch', (event) => {
   // query (?time=..., ?nomouse).
   let name = url.pathname.slice(folder.pathname.length);
   if (name === '' || name === 'index.html') name = './';
-  if (ICONS.includes(name)) {
-    event.respondWith(keptOrFetched(name, request));
-    return;
-  }
   if (!FILES.includes(name)) return;
   event.respondWith(
     caches

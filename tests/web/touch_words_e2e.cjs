@@ -1,0 +1,516 @@
+// The page in a player's hands, in Debian's Chromium: a finger reaches every edge of the board
+// on phones upright and on their side, the page never scrolls, full screen keeps the letters,
+// links start and replay games as a player expects, and the words say what the screen shows.
+//
+// node touch_words_e2e.cjs --page DIR --kelvara BINARY --modules DIR [--chromium PATH]
+//                          [--shots DIR]
+'use strict';
+
+const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+const { after, before, describe, test } = require('node:test');
+const { option, serve, launch } = require('./page_driver.cjs');
+const session = require('./page_session.cjs');
+const { TIME, MOVE, Headless, settle, said, click } = session;
+
+const pageDir = option('--page');
+const modules = option('--modules');
+const chromium = option('--chromium', '');
+const game = new Headless(option('--kelvara'));
+const work = fs.mkdtempSync(path.join(os.tmpdir(), 'kelvara-touch-'));
+const shots = option('--shots', work);
+
+// Four phones' screens, in CSS pixels, each upright and on its side; and a phone on its side
+// with the browser's bars, the shortest screen the page is laid out for.
+const PHONES = [
+  [360, 800],
+  [390, 844],
+  [412, 915],
+  [430, 932],
+];
+const SIZES = PHONES.flatMap(([width, height]) => [
+  { width, height },
+  { width: height, height: width },
+]);
+const SHORT = { width: 750, height: 342 };
+
+// The board as the game draws it: the first cell's top-left corner and each cell's size.
+const BOARD = { x: 30, y: 25, width: 25, height: 11 };
+// A saved game whose four edge cells each take the white piece beside them, and where white
+// has no move left after any of them: on each edge a line of the empty cell, a white piece, a
+// red one and a blocked cell.
+const TARGETS = {
+  'the bottom row': { column: 12, row: 14, gesture: 'slide' },
+  'the top row': { column: 12, row: 1, gesture: 'tap' },
+  'the left column': { column: 1, row: 7, gesture: 'slide' },
+  'the right column': { column: 23, row: 7, gesture: 'tap' },
+};
+const EDGE_LINES = [
+  [
+    [12, 13, 'W'],
+    [12, 12, 'R'],
+    [12, 11, 'L'],
+  ],
+  [
+    [12, 2, 'W'],
+    [12, 3, 'R'],
+    [12, 4, 'L'],
+  ],
+  [
+    [2, 7, 'W'],
+    [3, 7, 'R'],
+    [4, 7, 'L'],
+  ],
+  [
+    [22, 7, 'W'],
+    [21, 7, 'R'],
+    [20, 7, 'L'],
+  ],
+];
+function edgeGame() {
+  const columns = Array.from({ length: 23 }, () => Array(14).fill('B'));
+  for (const line of EDGE_LINES) {
+    for (const [column, row, letter] of line) columns[column - 1][row - 1] = letter;
+  }
+  return Buffer.from(columns.map((letters) => letters.join('') + '\r\n').join('') + ' 5 \r\n');
+}
+
+let server;
+let browser;
+const complaints = [];
+
+before(async () => {
+  server = await serve(pageDir, '/games/kelvara/');
+  browser = await launch(modules, chromium);
+});
+
+after(async () => {
+  if (browser) await browser.close();
+  if (server) server.close();
+  game.remove();
+  fs.rmSync(work, { recursive: true, force: true });
+});
+
+// A tab on the game at TIME with the context's options, once the game waits for the player.
+async function open(query = '', options = {}) {
+  return session.open(browser, server.url + '?time=' + TIME + query, { complaints, ...options });
+}
+
+function phone(size) {
+  return { viewport: size, hasTouch: true, isMobile: true };
+}
+
+// The centre of a cell on the page, in CSS pixels.
+async function cellPoint(page, column, row) {
+  return session.pagePoint(
+    page,
+    BOARD.x + (column - 1) * BOARD.width + BOARD.width / 2,
+    BOARD.y + (row - 1) * BOARD.height + BOARD.height / 2,
+  );
+}
+
+// The letter the game reads on a cell now, or null while no board shows.
+async function cellLetter(page, column, row) {
+  return page.evaluate(
+    ([column, row]) => {
+      const facts = JSON.parse(Module.UTF8ToString(Module._KelvaraPageFacts()));
+      const at = Module._KelvaraBoardOnScreen();
+      if (!at || !Module.HEAP32[(at + facts.boardShownAt) >> 2]) return null;
+      const columns = Module.HEAP32[(at + facts.boardColumnsAt) >> 2];
+      return String.fromCharCode(
+        Module.HEAPU8[at + facts.boardCellsAt + (row - 1) * columns + column - 1],
+      );
+    },
+    [column, row],
+  );
+}
+
+async function fingers(page) {
+  const cdp = await page.context().newCDPSession(page);
+  const touch = (type, x, y) =>
+    cdp.send('Input.dispatchTouchEvent', {
+      type,
+      touchPoints: type === 'touchEnd' ? [] : [{ x, y, id: 1 }],
+    });
+  return { touch, done: () => cdp.detach() };
+}
+
+// A finger tapped on the page's point (x, y).
+async function tap(page, at) {
+  const { touch, done } = await fingers(page);
+  await touch('touchStart', at.x, at.y);
+  await touch('touchEnd');
+  await done();
+}
+
+// A finger that touches the picture below and beside the point, slides until the arrow above
+// it points there, and lifts.
+async function slide(page, at) {
+  // Where the finger must be for the arrow to stand on the point: the arrow's height above the
+  // finger falls as the finger nears the picture's bottom edge, so the place is searched for.
+  const fingerY = await page.evaluate((y) => {
+    let low = y;
+    let high = y + Module.kelvara.aimAboveCss;
+    for (let step = 0; step < 30; ++step) {
+      const middle = (low + high) / 2;
+      if (middle - Module.kelvara.aimAboveAt(middle) < y) low = middle;
+      else high = middle;
+    }
+    return (low + high) / 2;
+  }, at.y);
+  const box = await page.locator('#screen').boundingBox();
+  const startX = at.x < box.x + box.width / 2 ? at.x + 30 : at.x - 30;
+  const startY = Math.min(fingerY + 20, box.y + box.height - 1);
+  const { touch, done } = await fingers(page);
+  await touch('touchStart', startX, startY);
+  for (let step = 1; step <= 4; ++step) {
+    await touch(
+      'touchMove',
+      startX + ((at.x - startX) * step) / 4,
+      startY + ((fingerY - startY) * step) / 4,
+    );
+  }
+  await touch('touchEnd');
+  await done();
+}
+
+// How far the page scrolls each way.
+async function scrolls(page) {
+  return page.evaluate(() => {
+    const root = document.scrollingElement;
+    return [root.scrollWidth - root.clientWidth, root.scrollHeight - root.clientHeight];
+  });
+}
+
+// A letter typed with the page's own button.
+async function letter(page, name) {
+  await page.tap(`#letters button:text-is("${name}")`);
+}
+
+// The edge game loaded into the tab's storage and onto the board, the player to move.
+async function loadEdgeGame(page) {
+  await page.setInputFiles('#upload', {
+    name: 'KELVAR.GM',
+    mimeType: 'text/plain',
+    buffer: edgeGame(),
+  });
+  await page.waitForFunction(() => document.getElementById('message').textContent !== '');
+  await letter(page, 'L');
+  await settle(page);
+  await letter(page, 'Y');
+  await page.waitForFunction(() => Module.kelvara.waitingForInput === false);
+  await settle(page);
+}
+
+describe('a finger on a phone', { concurrency: 4 }, () => {
+  for (const size of SIZES) {
+    test(`${size.width} x ${size.height}: every edge of the board takes a piece`, async () => {
+      const page = await open('', phone(size));
+      assert.deepEqual(await scrolls(page), [0, 0]);
+      await letter(page, 'H');
+      await settle(page);
+      await loadEdgeGame(page);
+      for (const [edge, target] of Object.entries(TARGETS)) {
+        assert.equal(await cellLetter(page, target.column, target.row), 'B', edge);
+        const at = await cellPoint(page, target.column, target.row);
+        await (target.gesture === 'tap' ? tap(page, at) : slide(page, at));
+        await page.waitForFunction(
+          ([column, row]) => {
+            const facts = JSON.parse(Module.UTF8ToString(Module._KelvaraPageFacts()));
+            const board = Module._KelvaraBoardOnScreen();
+            if (!board || !Module.HEAP32[(board + facts.boardShownAt) >> 2]) return false;
+            const cell = board + facts.boardCellsAt + (row - 1) * 23 + column - 1;
+            return String.fromCharCode(Module.HEAPU8[cell]) === facts.red;
+          },
+          [target.column, target.row],
+          { timeout: 10000, polling: 50 },
+        );
+        // The computer has no move: the player's turn comes again.
+        await settle(page);
+      }
+      assert.deepEqual(await scrolls(page), [0, 0]);
+      await page.context().close();
+    });
+  }
+
+  test('750 x 342, a phone on its side with the browser bars: the page does not scroll', async () => {
+    const page = await open('', phone(SHORT));
+    assert.deepEqual(await scrolls(page), [0, 0]);
+    // Nor once the keyboard has the words' buttons, which then take room.
+    await page.focus('#words-switch');
+    assert.deepEqual(await scrolls(page), [0, 0]);
+    await page.screenshot({ path: path.join(shots, 'phone-750x342.png') });
+    await page.context().close();
+  });
+
+  test('the focus ring shows for the keyboard only, outside the picture', async () => {
+    const page = await open('', { viewport: { width: 1280, height: 900 } });
+    const ring = () =>
+      page.evaluate(() => getComputedStyle(document.getElementById('screen')).outlineStyle);
+    await page.click('#screen');
+    assert.equal(await ring(), 'none');
+    await page.keyboard.press('Tab');
+    await page.keyboard.press('Shift+Tab');
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'screen');
+    assert.equal(await ring(), 'solid');
+    // Drawn in the stage's border, the ring leaves every pixel of the canvas to the picture.
+    const [canvas, stage, offset] = await page.evaluate(() => {
+      const screen = document.getElementById('screen');
+      return [
+        screen.getBoundingClientRect().toJSON(),
+        document.getElementById('stage').getBoundingClientRect().toJSON(),
+        getComputedStyle(screen).outlineOffset,
+      ];
+    });
+    assert.equal(offset, '0px');
+    assert.deepEqual(
+      [canvas.left - stage.left, stage.right - canvas.right, canvas.top - stage.top],
+      [3, 3, 3],
+    );
+    await page.context().close();
+  });
+
+  test('full screen holds the letters and the controls, and the letters work', async () => {
+    const page = await open('', phone({ width: 390, height: 844 }));
+    await page.tap('#fullscreen');
+    await page.waitForFunction(() => document.fullscreenElement === document.querySelector('main'));
+    for (const name of ['#letters', '#stage', '#fullscreen']) {
+      assert.ok(await page.locator(name).isVisible(), name);
+    }
+    await page.screenshot({ path: path.join(shots, 'phone-full-screen-390x844.png') });
+    await letter(page, 'H');
+    await settle(page);
+    await page.waitForFunction(() => /Your turn/.test(window.kelvaraWords.description()));
+    await page.context().close();
+  });
+});
+
+// A page of a game that has had one move, and the link that replays it.
+async function sharedGame() {
+  const page = await open('', { viewport: { width: 1280, height: 900 } });
+  await page.keyboard.press('h');
+  await settle(page);
+  await click(page, MOVE.x, MOVE.y);
+  await settle(page);
+  await page.click('#share');
+  await page.waitForFunction(() => Module.kelvara.sharedLink, null, { timeout: 5000 });
+  const link = await page.evaluate(() => Module.kelvara.sharedLink);
+  const recording = await page.evaluate(() => Module.kelvara.recording());
+  await page.context().close();
+  return { link, recording };
+}
+
+async function replayed(page) {
+  await page.waitForFunction(
+    () => !Module.kelvara.replayRunning && Module.kelvara.settled() && window.kelvaraWords.quiet(),
+    null,
+    { timeout: 60000, polling: 50 },
+  );
+}
+
+// Every line the live region says from now on, each with the screen's text as the words read
+// it at that moment.
+async function listen(page) {
+  await page.evaluate(() => {
+    window.heard = [];
+    new MutationObserver((changes) => {
+      for (const change of changes) {
+        for (const node of change.addedNodes) {
+          window.heard.push({ line: node.textContent, screen: window.kelvaraWords.screenText() });
+        }
+      }
+    }).observe(document.getElementById('said'), { childList: true });
+  });
+}
+
+async function heard(page) {
+  return page.evaluate(() => window.heard);
+}
+
+// The lines that are the game's own texts (the words' own sentences set apart).
+const SENTENCE =
+  /^(Your turn\.|The computer's turn\.|(You|Computer) placed |Column \d+, row \d+|The board: |Taken back: |Game loaded: |New board: |The board changed: |Not on a cell)/;
+function screenTexts(lines) {
+  return lines.filter(({ line }) => !SENTENCE.test(line));
+}
+
+async function screenNow(page) {
+  return page.evaluate(() => window.kelvaraWords.screenText().join('\n') + '\n');
+}
+
+describe('links', { concurrency: 1 }, () => {
+  test('Play again after a link starts a new game; a pasted link replays', async () => {
+    const { link } = await sharedGame();
+    const context = await browser.newContext({ viewport: { width: 1280, height: 900 } });
+    const page = await context.newPage();
+    await page.goto(link);
+    await page.waitForSelector('#replay', { state: 'visible' });
+    await page.click('#replay button[data-speed="0"]');
+    await replayed(page);
+    // Quit, and past the farewell screen.
+    await page.keyboard.press('q');
+    await settle(page);
+    await page.keyboard.press('y');
+    await settle(page);
+    await page.keyboard.press('x');
+    await page.waitForSelector('#again', { state: 'visible' });
+    await Promise.all([page.waitForEvent('load'), page.click('#again')]);
+    assert.equal(new URL(page.url()).hash, '');
+    await settle(page);
+    assert.equal(await page.evaluate(() => Module.kelvara.replayRunning), false);
+    await said(page, 'FLIP COIN?  <H>eads <T>ails');
+
+    // The game here is in progress: the page asks first, and a no keeps it.
+    await page.keyboard.press('h');
+    await settle(page);
+    const fragment = link.slice(link.indexOf('#'));
+    page.once('dialog', (dialog) => dialog.dismiss());
+    await page.evaluate((fragment) => (window.location.hash = fragment), fragment);
+    await page.waitForFunction(() => window.location.hash === '');
+    assert.equal(await page.evaluate(() => Module.kelvara.replayRunning), false);
+    // A yes replays the link's game.
+    page.once('dialog', (dialog) => dialog.accept());
+    await Promise.all([
+      page.waitForEvent('load'),
+      page.evaluate((fragment) => (window.location.hash = fragment), fragment),
+    ]);
+    await page.waitForSelector('#replay', { state: 'visible' });
+    await context.close();
+  });
+});
+
+describe('the words', { concurrency: 1 }, () => {
+  test('after the option menu the words read only what the screen shows', async () => {
+    const page = await open('', { viewport: { width: 1280, height: 900 } });
+    await page.keyboard.press('h');
+    await settle(page);
+    await page.keyboard.press('o');
+    await settle(page);
+    await page.keyboard.press('Escape');
+    await settle(page);
+    await listen(page);
+    await click(page, MOVE.x, MOVE.y);
+    await settle(page);
+    await page.waitForFunction(() => window.kelvaraWords.quiet());
+    const lines = await heard(page);
+    for (const { line, screen } of screenTexts(lines)) {
+      assert.ok(
+        screen.some((row) => row.includes(line)),
+        `"${line}" is on the screen`,
+      );
+      assert.ok(!/OPTION MENU|TAKE BACK|ANY KEY/.test(line), `"${line}" is not the menu's`);
+    }
+    // The banners are sentences, and the score is said once a turn.
+    assert.ok(
+      lines.some(({ line }) => line === "The computer's turn."),
+      JSON.stringify(lines),
+    );
+    assert.ok(lines.some(({ line }) => line === 'Your turn.'));
+    const scores = lines.filter(({ line }) =>
+      /YOU: \d+ +COMPUTER: \d+|You \d+, computer/.test(line),
+    );
+    assert.equal(scores.length, 2, JSON.stringify(lines.map(({ line }) => line)));
+    // What the words read is the headless game's screen at the same moment.
+    const script = await session.stamped(page, [
+      'key h',
+      'key o',
+      'key esc',
+      `click ${MOVE.x} ${MOVE.y}`,
+    ]);
+    assert.equal(await screenNow(page), headlessText('menu', script));
+    await page.context().close();
+  });
+
+  test("after a replay's end the words hold only what its end shows", async () => {
+    const { link, recording } = await sharedGame();
+    const context = await browser.newContext({ viewport: { width: 1280, height: 900 } });
+    const page = await context.newPage();
+    await page.goto(link);
+    await page.waitForSelector('#replay', { state: 'visible' });
+    await listen(page);
+    await page.click('#replay button[data-speed="0"]');
+    await replayed(page);
+    const screen = await screenNow(page);
+    const lines = recording.split('\n').filter((line) => line !== '');
+    assert.equal(screen, headlessText('replay', lines));
+    const said = screenTexts(await heard(page)).map(({ line }) => line);
+    assert.ok(said.length > 0);
+    for (const line of said) assert.ok(screen.includes(line), `"${line}" is on the screen`);
+    assert.ok(!said.some((line) => /KELVARA|ENJOY/.test(line)), JSON.stringify(said));
+    await context.close();
+  });
+
+  test('a refused placement is said, with the sound off too', async () => {
+    const page = await open('&volume=0', { viewport: { width: 1280, height: 900 } });
+    await page.keyboard.press('h');
+    await settle(page);
+    await page.setInputFiles('#upload', {
+      name: 'KELVAR.GM',
+      mimeType: 'text/plain',
+      buffer: edgeGame(),
+    });
+    await page.waitForFunction(() => document.getElementById('message').textContent !== '');
+    await page.keyboard.press('l');
+    await settle(page);
+    await page.keyboard.press('y');
+    await page.waitForFunction(() => Module.kelvara.waitingForInput === false);
+    await settle(page);
+    await said(page, 'Your turn.');
+    const cases = [
+      [12, 11, 'Column 12, row 11 is blocked: no piece placed.'],
+      [6, 6, 'Column 6, row 6 captures nothing: no piece placed.'],
+      [12, 2, 'Column 12, row 2 has a piece already: no piece placed.'],
+    ];
+    for (const [column, row, words] of cases) {
+      const x = BOARD.x + (column - 1) * BOARD.width + 12;
+      const y = BOARD.y + (row - 1) * BOARD.height + 5;
+      await click(page, x, y);
+      await settle(page);
+      await said(page, words);
+    }
+    await page.context().close();
+  });
+
+  test('the canvas is described short; quick cursor moves are said once', async () => {
+    const page = await open('&nomouse', { viewport: { width: 1280, height: 900 } });
+    await page.keyboard.press('h');
+    await settle(page);
+    await page.waitForFunction(() => window.kelvaraWords.quiet());
+    assert.equal(await page.getAttribute('#screen', 'aria-describedby'), 'words-score-now');
+    const description = await page.textContent('#words-score-now');
+    assert.match(
+      description,
+      /^You \d+, computer \d+\. Your turn\. Cursor: Column 1, row 1, \w+\.$/,
+    );
+    assert.ok(description.length < 100, description);
+    await listen(page);
+    for (let i = 0; i < 5; ++i) await page.keyboard.press('ArrowRight');
+    await settle(page);
+    await page.waitForFunction(() => window.kelvaraWords.quiet());
+    const cursor = (await heard(page)).filter(({ line }) => line.startsWith('Column '));
+    assert.deepEqual(
+      cursor.map(({ line }) => line.replace(/, \w+\.$/, '')),
+      ['Column 6, row 1'],
+    );
+    await page.context().close();
+  });
+});
+
+// The text the headless game shows at the end of the script.
+function headlessText(name, script) {
+  const dir = path.join(game.work, name + '-text');
+  fs.mkdirSync(dir);
+  fs.writeFileSync(path.join(dir, 'script.txt'), script.join('\n') + '\n');
+  require('node:child_process').execFileSync(
+    game.binary,
+    ['--headless', '--time', TIME, '--script', 'script.txt', '--text', 'text.txt'],
+    { cwd: dir },
+  );
+  return fs.readFileSync(path.join(dir, 'text.txt'), 'utf8');
+}
+
+test('no page wrote an error or a warning to its console', () => {
+  assert.deepEqual(complaints, []);
+});
