@@ -347,7 +347,10 @@ async function edges(page, name) {
 }
 
 appTest('the canvas shows a focus ring while it has the keys, and none without them', async () => {
-  const page = await openDesktop(run.server.url + '?time=' + TIME);
+  // Wide enough for the stage's border on both sides of the 1280-pixel canvas.
+  const page = await openDesktop(run.server.url + '?time=' + TIME, {
+    viewport: { width: 1290, height: 1100 },
+  });
   await page.focus('#screen');
   const YELLOW = '255,255,85';
   assert.deepEqual(await edges(page, 'focus-ring.png'), [YELLOW, YELLOW, YELLOW, YELLOW]);

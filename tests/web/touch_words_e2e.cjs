@@ -7,18 +7,31 @@
 'use strict';
 
 const assert = require('node:assert/strict');
+const { execFileSync } = require('node:child_process');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
-const { after, before, describe, test } = require('node:test');
-const { option, serve, launch } = require('./page_driver.cjs');
+const { after, describe, test } = require('node:test');
 const session = require('./page_session.cjs');
-const { TIME, MOVE, Headless, settle, said, click } = session;
+const {
+  TIME,
+  MOVE_CELL,
+  SIDE_BY_SIDE,
+  option,
+  browserRun,
+  newContext,
+  until,
+  settle,
+  message,
+  facts,
+  cellPoint,
+  said,
+  click,
+} = session;
 
-const pageDir = option('--page');
-const modules = option('--modules');
-const chromium = option('--chromium', '');
-const game = new Headless(option('--kelvara'));
+// Every tab on the virtual clock, side by side.
+const run = browserRun();
+const { game, complaints } = run;
 const work = fs.mkdtempSync(path.join(os.tmpdir(), 'kelvara-touch-'));
 const shots = option('--shots', work);
 
@@ -36,8 +49,6 @@ const SIZES = PHONES.flatMap(([width, height]) => [
 ]);
 const SHORT = { width: 750, height: 342 };
 
-// The board as the game draws it: the first cell's top-left corner and each cell's size.
-const BOARD = { x: 30, y: 25, width: 25, height: 11 };
 // A saved game whose four edge cells each take the white piece beside them, and where white
 // has no move left after any of them: on each edge a line of the empty cell, a white piece, a
 // red one and a blocked cell.
@@ -77,38 +88,24 @@ function edgeGame() {
   return Buffer.from(columns.map((letters) => letters.join('') + '\r\n').join('') + ' 5 \r\n');
 }
 
-let server;
-let browser;
-const complaints = [];
-
-before(async () => {
-  server = await serve(pageDir, '/games/kelvara/');
-  browser = await launch(modules, chromium);
-});
-
-after(async () => {
-  if (browser) await browser.close();
-  if (server) server.close();
-  game.remove();
-  fs.rmSync(work, { recursive: true, force: true });
-});
+after(() => fs.rmSync(work, { recursive: true, force: true }));
 
 // A tab on the game at TIME with the context's options, once the game waits for the player.
 async function open(query = '', options = {}) {
-  return session.open(browser, server.url + '?time=' + TIME + query, { complaints, ...options });
+  return session.open(run.browser, run.server.url + '?time=' + TIME + query, {
+    complaints,
+    ...options,
+  });
 }
 
 function phone(size) {
   return { viewport: size, hasTouch: true, isMobile: true };
 }
 
-// The centre of a cell on the page, in CSS pixels.
-async function cellPoint(page, column, row) {
-  return session.pagePoint(
-    page,
-    BOARD.x + (column - 1) * BOARD.width + BOARD.width / 2,
-    BOARD.y + (row - 1) * BOARD.height + BOARD.height / 2,
-  );
+// The middle of a cell on the page, in CSS pixels.
+async function cellOnPage(page, column, row) {
+  const at = cellPoint(await facts(page), { column, row });
+  return session.pagePoint(page, at.x, at.y);
 }
 
 // The letter the game reads on a cell now, or null while no board shows.
@@ -196,15 +193,14 @@ async function loadEdgeGame(page) {
     mimeType: 'text/plain',
     buffer: edgeGame(),
   });
-  await page.waitForFunction(() => document.getElementById('message').textContent !== '');
+  await message(page);
   await letter(page, 'L');
   await settle(page);
   await letter(page, 'Y');
-  await page.waitForFunction(() => Module.kelvara.waitingForInput === false);
   await settle(page);
 }
 
-describe('a finger on a phone', { concurrency: 4 }, () => {
+describe('a finger on a phone', { concurrency: SIDE_BY_SIDE }, () => {
   for (const size of SIZES) {
     test(`${size.width} x ${size.height}: every edge of the board takes a piece`, async () => {
       const page = await open('', phone(size));
@@ -214,18 +210,19 @@ describe('a finger on a phone', { concurrency: 4 }, () => {
       await loadEdgeGame(page);
       for (const [edge, target] of Object.entries(TARGETS)) {
         assert.equal(await cellLetter(page, target.column, target.row), 'B', edge);
-        const at = await cellPoint(page, target.column, target.row);
+        const at = await cellOnPage(page, target.column, target.row);
         await (target.gesture === 'tap' ? tap(page, at) : slide(page, at));
-        await page.waitForFunction(
+        await until(
+          page,
           ([column, row]) => {
             const facts = JSON.parse(Module.UTF8ToString(Module._KelvaraPageFacts()));
             const board = Module._KelvaraBoardOnScreen();
             if (!board || !Module.HEAP32[(board + facts.boardShownAt) >> 2]) return false;
-            const cell = board + facts.boardCellsAt + (row - 1) * 23 + column - 1;
+            const cell = board + facts.boardCellsAt + (row - 1) * facts.columns + column - 1;
             return String.fromCharCode(Module.HEAPU8[cell]) === facts.red;
           },
           [target.column, target.row],
-          { timeout: 10000, polling: 50 },
+          `a red piece on ${edge}`,
         );
         // The computer has no move: the player's turn comes again.
         await settle(page);
@@ -275,14 +272,25 @@ describe('a finger on a phone', { concurrency: 4 }, () => {
   test('full screen holds the letters and the controls, and the letters work', async () => {
     const page = await open('', phone({ width: 390, height: 844 }));
     await page.tap('#fullscreen');
-    await page.waitForFunction(() => document.fullscreenElement === document.querySelector('main'));
+    await until(
+      page,
+      () => document.fullscreenElement === document.querySelector('main'),
+      null,
+      'the game area in full screen',
+      { still: true },
+    );
     for (const name of ['#letters', '#stage', '#fullscreen']) {
       assert.ok(await page.locator(name).isVisible(), name);
     }
     await page.screenshot({ path: path.join(shots, 'phone-full-screen-390x844.png') });
     await letter(page, 'H');
     await settle(page);
-    await page.waitForFunction(() => /Your turn/.test(window.kelvaraWords.description()));
+    await until(
+      page,
+      () => /Your turn/.test(window.kelvaraWords.description()),
+      null,
+      'the player to move',
+    );
     await page.context().close();
   });
 });
@@ -292,21 +300,33 @@ async function sharedGame() {
   const page = await open('', { viewport: { width: 1280, height: 900 } });
   await page.keyboard.press('h');
   await settle(page);
-  await click(page, MOVE.x, MOVE.y);
+  const move = cellPoint(await facts(page), MOVE_CELL);
+  await click(page, move.x, move.y);
   await settle(page);
   await page.click('#share');
-  await page.waitForFunction(() => Module.kelvara.sharedLink, null, { timeout: 5000 });
+  await until(page, () => Module.kelvara.sharedLink, null, 'the shared link', { still: true });
   const link = await page.evaluate(() => Module.kelvara.sharedLink);
   const recording = await page.evaluate(() => Module.kelvara.recording());
   await page.context().close();
   return { link, recording };
 }
 
+// Until a replay runs on the page.
+async function replaying(page) {
+  await until(page, () => !document.getElementById('replay').hidden, null, 'the replay');
+}
+
+// Until the words have said all there is to say.
+async function quiet(page) {
+  await until(page, () => window.kelvaraWords.quiet(), null, 'the words have said it');
+}
+
 async function replayed(page) {
-  await page.waitForFunction(
+  await until(
+    page,
     () => !Module.kelvara.replayRunning && Module.kelvara.settled() && window.kelvaraWords.quiet(),
     null,
-    { timeout: 60000, polling: 50 },
+    'the replay played to its end',
   );
 }
 
@@ -340,13 +360,13 @@ async function screenNow(page) {
   return page.evaluate(() => window.kelvaraWords.screenText().join('\n') + '\n');
 }
 
-describe('links', { concurrency: 1 }, () => {
+describe('links', { concurrency: SIDE_BY_SIDE }, () => {
   test('Play again after a link starts a new game; a pasted link replays', async () => {
     const { link } = await sharedGame();
-    const context = await browser.newContext({ viewport: { width: 1280, height: 900 } });
+    const context = await newContext(run.browser, { viewport: { width: 1280, height: 900 } });
     const page = await context.newPage();
     await page.goto(link);
-    await page.waitForSelector('#replay', { state: 'visible' });
+    await replaying(page);
     await page.click('#replay button[data-speed="0"]');
     await replayed(page);
     // Quit, and past the farewell screen.
@@ -355,7 +375,7 @@ describe('links', { concurrency: 1 }, () => {
     await page.keyboard.press('y');
     await settle(page);
     await page.keyboard.press('x');
-    await page.waitForSelector('#again', { state: 'visible' });
+    await until(page, () => !document.getElementById('again').hidden, null, 'Play again');
     await Promise.all([page.waitForEvent('load'), page.click('#again')]);
     assert.equal(new URL(page.url()).hash, '');
     await settle(page);
@@ -368,7 +388,9 @@ describe('links', { concurrency: 1 }, () => {
     const fragment = link.slice(link.indexOf('#'));
     page.once('dialog', (dialog) => dialog.dismiss());
     await page.evaluate((fragment) => (window.location.hash = fragment), fragment);
-    await page.waitForFunction(() => window.location.hash === '');
+    await until(page, () => window.location.hash === '', null, 'the address as it was', {
+      still: true,
+    });
     assert.equal(await page.evaluate(() => Module.kelvara.replayRunning), false);
     // A yes replays the link's game.
     page.once('dialog', (dialog) => dialog.accept());
@@ -376,12 +398,12 @@ describe('links', { concurrency: 1 }, () => {
       page.waitForEvent('load'),
       page.evaluate((fragment) => (window.location.hash = fragment), fragment),
     ]);
-    await page.waitForSelector('#replay', { state: 'visible' });
+    await replaying(page);
     await context.close();
   });
 });
 
-describe('the words', { concurrency: 1 }, () => {
+describe('the words', { concurrency: SIDE_BY_SIDE }, () => {
   test('after the option menu the words read only what the screen shows', async () => {
     const page = await open('', { viewport: { width: 1280, height: 900 } });
     await page.keyboard.press('h');
@@ -391,9 +413,10 @@ describe('the words', { concurrency: 1 }, () => {
     await page.keyboard.press('Escape');
     await settle(page);
     await listen(page);
-    await click(page, MOVE.x, MOVE.y);
+    const move = cellPoint(await facts(page), MOVE_CELL);
+    await click(page, move.x, move.y);
     await settle(page);
-    await page.waitForFunction(() => window.kelvaraWords.quiet());
+    await quiet(page);
     const lines = await heard(page);
     for (const { line, screen } of screenTexts(lines)) {
       assert.ok(
@@ -417,7 +440,7 @@ describe('the words', { concurrency: 1 }, () => {
       'key h',
       'key o',
       'key esc',
-      `click ${MOVE.x} ${MOVE.y}`,
+      `click ${move.x} ${move.y}`,
     ]);
     assert.equal(await screenNow(page), headlessText('menu', script));
     await page.context().close();
@@ -425,10 +448,10 @@ describe('the words', { concurrency: 1 }, () => {
 
   test("after a replay's end the words hold only what its end shows", async () => {
     const { link, recording } = await sharedGame();
-    const context = await browser.newContext({ viewport: { width: 1280, height: 900 } });
+    const context = await newContext(run.browser, { viewport: { width: 1280, height: 900 } });
     const page = await context.newPage();
     await page.goto(link);
-    await page.waitForSelector('#replay', { state: 'visible' });
+    await replaying(page);
     await listen(page);
     await page.click('#replay button[data-speed="0"]');
     await replayed(page);
@@ -451,11 +474,10 @@ describe('the words', { concurrency: 1 }, () => {
       mimeType: 'text/plain',
       buffer: edgeGame(),
     });
-    await page.waitForFunction(() => document.getElementById('message').textContent !== '');
+    await message(page);
     await page.keyboard.press('l');
     await settle(page);
     await page.keyboard.press('y');
-    await page.waitForFunction(() => Module.kelvara.waitingForInput === false);
     await settle(page);
     await said(page, 'Your turn.');
     const cases = [
@@ -464,9 +486,8 @@ describe('the words', { concurrency: 1 }, () => {
       [12, 2, 'Column 12, row 2 has a piece already: no piece placed.'],
     ];
     for (const [column, row, words] of cases) {
-      const x = BOARD.x + (column - 1) * BOARD.width + 12;
-      const y = BOARD.y + (row - 1) * BOARD.height + 5;
-      await click(page, x, y);
+      const at = cellPoint(await facts(page), { column, row });
+      await click(page, at.x, at.y);
       await settle(page);
       await said(page, words);
     }
@@ -477,7 +498,7 @@ describe('the words', { concurrency: 1 }, () => {
     const page = await open('&nomouse', { viewport: { width: 1280, height: 900 } });
     await page.keyboard.press('h');
     await settle(page);
-    await page.waitForFunction(() => window.kelvaraWords.quiet());
+    await quiet(page);
     assert.equal(await page.getAttribute('#screen', 'aria-describedby'), 'words-score-now');
     const description = await page.textContent('#words-score-now');
     assert.match(
@@ -488,7 +509,7 @@ describe('the words', { concurrency: 1 }, () => {
     await listen(page);
     for (let i = 0; i < 5; ++i) await page.keyboard.press('ArrowRight');
     await settle(page);
-    await page.waitForFunction(() => window.kelvaraWords.quiet());
+    await quiet(page);
     const cursor = (await heard(page)).filter(({ line }) => line.startsWith('Column '));
     assert.deepEqual(
       cursor.map(({ line }) => line.replace(/, \w+\.$/, '')),
@@ -503,7 +524,7 @@ function headlessText(name, script) {
   const dir = path.join(game.work, name + '-text');
   fs.mkdirSync(dir);
   fs.writeFileSync(path.join(dir, 'script.txt'), script.join('\n') + '\n');
-  require('node:child_process').execFileSync(
+  execFileSync(
     game.binary,
     ['--headless', '--time', TIME, '--script', 'script.txt', '--text', 'text.txt'],
     { cwd: dir },
