@@ -25,7 +25,6 @@
 #include "game/game.h"
 #include "game/message_lines.h"
 #include "game/turn_change.h"
-#include "host/present_schedule.h"
 #include "host/script_feed.h"
 #include "host/time_of_day.h"
 #include "host/tone_synth.h"
@@ -230,6 +229,9 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* KelvaraPageFacts() {
   const auto text = [](std::string_view name, std::string_view value) {
     return '"' + std::string(name) + "\":\"" + std::string(value) + "\",";
   };
+  const auto letter = [&text](std::string_view name, CellState state) {
+    return text(name, std::string(1, LetterOf(state)));
+  };
   const auto number = [](std::string_view name, auto value) {
     return '"' + std::string(name) + "\":" + std::to_string(value) + ',';
   };
@@ -240,13 +242,15 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* KelvaraPageFacts() {
           number("timerCountsPerSecond", kTimerCountsPerSecond) +
           number("maxRecordingBytes", kMaxRecordingBytes) + number("width", kScreenWidth) +
           number("height", kScreenHeight) + number("textRows", kTextRows) +
-          number("textColumns", kTextColumns) + BoardFacts() +
-          number("messageRow", kMessageRow) + number("statusColumn", kStatusColumn) +
-          number("bannerRow", kBannerRow) + text("bannerYours", kBannerYours) +
-          text("bannerMine", kBannerMine) + text("bannerTurn", kBannerTurn) +
+          number("textColumns", kTextColumns) + BoardFacts() + number("messageRow", kMessageRow) +
+          number("statusColumn", kStatusColumn) + number("bannerRow", kBannerRow) +
+          text("bannerYours", kBannerYours) + text("bannerMine", kBannerMine) +
+          text("bannerTurn", kBannerTurn) +
           // The letters of BoardOnScreen's cells, as the saved game writes them.
-          text("empty", "B") + text("red", "R") + text("white", "W") + text("blocked", "L") +
-          text("other", "N") + number("boardShownAt", offsetof(BoardOnScreen, shown)) +
+          letter("empty", CellState::kEmpty) + letter("red", CellState::kRed) +
+          letter("white", CellState::kWhite) + letter("blocked", CellState::kBlocked) +
+          letter("other", CellState::kOther) +
+          number("boardShownAt", offsetof(BoardOnScreen, shown)) +
           number("boardColumnsAt", offsetof(BoardOnScreen, columns)) +
           number("boardRowsAt", offsetof(BoardOnScreen, rows)) +
           number("boardCursorAt", offsetof(BoardOnScreen, cursor_column)) +
