@@ -311,6 +311,12 @@ async function sharedGame() {
   return { link, recording };
 }
 
+// A key for the game, once the game waits again.
+async function pressKey(page, key) {
+  await page.keyboard.press(key);
+  await settle(page);
+}
+
 // Until a replay runs on the page.
 async function replaying(page) {
   await until(page, () => !document.getElementById('replay').hidden, null, 'the replay');
@@ -465,8 +471,9 @@ describe('the words', { concurrency: SIDE_BY_SIDE }, () => {
     await context.close();
   });
 
-  test('a refused placement is said, with the sound off too', async () => {
-    const page = await open('&volume=0', { viewport: { width: 1280, height: 900 } });
+  // A tab whose game is the edge game, loaded with the keys, the player to move.
+  async function openEdgeGame(query) {
+    const page = await open(query, { viewport: { width: 1280, height: 900 } });
     await page.keyboard.press('h');
     await settle(page);
     await page.setInputFiles('#upload', {
@@ -479,7 +486,11 @@ describe('the words', { concurrency: SIDE_BY_SIDE }, () => {
     await settle(page);
     await page.keyboard.press('y');
     await settle(page);
-    await said(page, 'Your turn.');
+    return page;
+  }
+
+  test('a refused placement is said, with the sound off too', async () => {
+    const page = await openEdgeGame('&volume=0');
     const cases = [
       [12, 11, 'Column 12, row 11 is blocked: no piece placed.'],
       [6, 6, 'Column 6, row 6 captures nothing: no piece placed.'],
@@ -490,6 +501,26 @@ describe('the words', { concurrency: SIDE_BY_SIDE }, () => {
       await click(page, at.x, at.y);
       await settle(page);
       await said(page, words);
+    }
+    await page.context().close();
+  });
+
+  test('a refused placement with the keys is said', async () => {
+    const page = await openEdgeGame('&nomouse&volume=0');
+    // Each from the cursor's first cell, column 1, row 1, where a cell that captures nothing
+    // puts it back (a blocked cell leaves it where it is, the last step).
+    const steps = [
+      [5, 5, 'Column 6, row 6 captures nothing: no piece placed.', [1, 1]],
+      [11, 10, 'Column 12, row 11 is blocked: no piece placed.', [12, 11]],
+    ];
+    for (const [right, down, words, [column, row]] of steps) {
+      for (let i = 0; i < right; ++i) await pressKey(page, 'ArrowRight');
+      for (let i = 0; i < down; ++i) await pressKey(page, 'ArrowDown');
+      await pressKey(page, 'Space');
+      await said(page, words);
+      await quiet(page);
+      const description = await page.textContent('#words-score-now');
+      assert.ok(description.includes(`Cursor: Column ${column}, row ${row},`), description);
     }
     await page.context().close();
   });
