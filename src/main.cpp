@@ -180,6 +180,15 @@ constexpr std::array kOptions{
     option{nullptr, 0, nullptr, 0},
 };
 
+// An error's one line on the standard error; started by a double-click on Windows, where
+// nobody sees that stream, in a message box too.
+void SayError(const std::string& text) {
+  std::cerr << "kelvara: " << text << '\n';
+#ifdef _WIN32
+  if (StartedFromDesktop()) ShowErrorBox("kelvara: " + text);
+#endif
+}
+
 // The option word as typed, without any "=value".
 std::string OptionWord(const char* word) {
   std::string option(word);
@@ -347,7 +356,13 @@ CommandLine ParseCommandLine(int argc, char** argv) {
 #ifdef _WIN32
   // Started from the desktop there is no current folder of the player's choosing: the saved
   // game goes where Windows keeps a program's data.
-  if (line.save_dir.empty() && StartedFromDesktop()) line.save_dir = UserDataFolder();
+  // Where Windows names no such folder at all, the game still starts, saving where it stands.
+  if (line.save_dir.empty() && StartedFromDesktop()) {
+    try {
+      line.save_dir = UserDataFolder();
+    } catch (const std::runtime_error&) {
+    }
+  }
 #endif
   return line;
 }
@@ -406,7 +421,7 @@ int Play(Host& host, const CommandLine& line, OutputFile* running_output) {
     try {
       output();
     } catch (const std::runtime_error& error) {
-      std::cerr << "kelvara: " << error.what() << '\n';
+      SayError(error.what());
       status = kRunError;
     }
   };
@@ -441,7 +456,7 @@ int RunHeadless(const CommandLine& line) {
     try {
       record_file->Close();
     } catch (const std::runtime_error& error) {
-      std::cerr << "kelvara: " << error.what() << '\n';
+      SayError(error.what());
       status = kRunError;
     }
   }
@@ -496,13 +511,13 @@ int RunWindow(const CommandLine& line) {
   try {
     host = MakeSdlHost(options);
   } catch (const std::runtime_error& error) {
-    std::cerr << "kelvara: cannot open a window: " << error.what() << "; try --headless\n";
+    SayError(std::string("cannot open a window: ") + error.what() + "; try --headless");
     return kRunError;
   }
   return Play(*host, line, record_file.get());
 #else
   (void)line;
-  std::cerr << "kelvara: cannot open a window: built without the window host; try --headless\n";
+  SayError("cannot open a window: built without the window host; try --headless");
   return kRunError;
 #endif
 }
@@ -533,10 +548,10 @@ int Main(int argc, char** argv) {
     if (line.version) return PrintOut("kelvara " KELVARA_VERSION "\n", output_closed);
     return line.headless ? RunHeadless(line) : RunWindow(line);
   } catch (const UsageError& error) {
-    std::cerr << "kelvara: " << error.what() << '\n';
+    SayError(error.what());
     return kUsageError;
   } catch (const std::exception& error) {
-    std::cerr << "kelvara: " << error.what() << '\n';
+    SayError(error.what());
     return kRunError;
   }
 }

@@ -286,9 +286,16 @@ int WriteInPlace(const std::filesystem::path& path, std::string_view bytes, File
     close(file);
     return error;
   }
+  // A full disk takes what it has room for, and then the write fails.
+  const std::optional<std::size_t> room = faults != nullptr ? faults->DiskRoom() : std::nullopt;
+  const bool fits = !room || *room >= bytes.size();
   std::size_t written = 0;
-  const bool saved = WriteAllAt(file, bytes, 0, &written) &&
-                     ftruncate(file, static_cast<off_t>(bytes.size())) == 0 && Sync(file, faults);
+  bool saved = WriteAllAt(file, fits ? bytes : bytes.substr(0, *room), 0, &written);
+  if (saved && !fits) {
+    errno = ENOSPC;
+    saved = false;
+  }
+  saved = saved && ftruncate(file, static_cast<off_t>(bytes.size())) == 0 && Sync(file, faults);
   int error = saved ? 0 : Failure();
   if (!saved) {
     // Only what was changed is written back, so that a full disk takes it again.
@@ -326,7 +333,9 @@ int Replace(const std::filesystem::path& target, std::string_view bytes, const s
             FileFaults* faults, bool unnamed = true) {
   RemoveLeftovers(target);
   std::string temporary;
-  const int file = CreateTemporary(target, unnamed, temporary);
+  const int file = faults != nullptr && faults->NewFileFails()
+                       ? -1
+                       : CreateTemporary(target, unnamed, temporary);
   if (file < 0) return old != nullptr ? WriteInPlace(target, bytes, faults) : Failure();
   if (old != nullptr) KeepOwner(file, *old);
   if (old != nullptr && fchmod(file, old->st_mode & 07777) != 0) {

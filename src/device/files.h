@@ -24,6 +24,9 @@ class FileFaults {
   virtual std::size_t ReadSize(std::size_t asked) { return asked; }
   // True makes the move of a newly written file over the old one fail.
   virtual bool MoveFails() { return false; }
+  // True makes the new file beside the old one fail to be made, as in a folder that takes no
+  // new file: a save then writes into the old file where it is.
+  virtual bool NewFileFails() { return false; }
   // How many bytes of a new file being written the disk has room for; nullopt (the default)
   // for all of them. A write past them fails as on a full disk.
   virtual std::optional<std::size_t> DiskRoom() { return std::nullopt; }

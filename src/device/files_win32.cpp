@@ -9,8 +9,10 @@
 #include <aclapi.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -238,9 +240,13 @@ bool MoveOver(HANDLE file, const std::wstring& target) {
   rename->RootDirectory = nullptr;
   rename->FileNameLength = static_cast<DWORD>(name_bytes);
   std::copy(target.begin(), target.end(), rename->FileName);
-  constexpr int kTries = 50;
-  constexpr DWORD kPauseMs = 10;
-  for (int attempt = 0;; ++attempt) {
+  // Tried again as often as the clock allows for up to 3 s: a reader that opens the file
+  // again and again leaves it free only for moments, and a busy machine may keep it from
+  // closing the file for long.
+  constexpr ULONGLONG kMostMs = 3000;
+  constexpr DWORD kPauseMs = 1;
+  const ULONGLONG until = GetTickCount64() + kMostMs;
+  for (;;) {
     if (SetFileInformationByHandle(file, FileRenameInfo, rename,
                                    static_cast<DWORD>(buffer.size())) != 0) {
       // The new name goes to the disk with the file.
@@ -249,7 +255,7 @@ bool MoveOver(HANDLE file, const std::wstring& target) {
     }
     const DWORD error = GetLastError();
     const bool busy = error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION;
-    if (!busy || attempt + 1 == kTries) {
+    if (!busy || GetTickCount64() >= until) {
       SetLastError(error);
       return false;
     }
@@ -257,18 +263,65 @@ bool MoveOver(HANDLE file, const std::wstring& target) {
   }
 }
 
-// Overwrites the file where it is. A disk file is cut to its new length only once the new
-// bytes are in, and flushed to the disk.
+// The whole of an open disk file from its start, or none when it cannot be read.
+std::optional<std::string> ReadAll(HANDLE file) {
+  LARGE_INTEGER start{};
+  if (SetFilePointerEx(file, start, nullptr, FILE_BEGIN) == 0) return std::nullopt;
+  std::string bytes;
+  std::array<char, 4096> block{};
+  for (;;) {
+    DWORD got = 0;
+    if (::ReadFile(file, block.data(), static_cast<DWORD>(block.size()), &got, nullptr) == 0) {
+      return std::nullopt;
+    }
+    if (got == 0) return bytes;
+    bytes.append(block.data(), got);
+  }
+}
+
+// Writes the bytes from the file's start; how many went in is in `written`.
+bool WriteFromStart(HANDLE file, std::string_view bytes, FileFaults* faults, std::size_t& written) {
+  written = 0;
+  LARGE_INTEGER start{};
+  if (SetFilePointerEx(file, start, nullptr, FILE_BEGIN) == 0) return false;
+  const bool whole = WriteWithRoom(file, bytes, faults);
+  LARGE_INTEGER at{};
+  if (SetFilePointerEx(file, LARGE_INTEGER{}, &at, FILE_CURRENT) != 0) {
+    written = static_cast<std::size_t>(at.QuadPart);
+  }
+  return whole;
+}
+
+// Overwrites the file where it is, for a folder that takes no new file. A disk file is cut to
+// its new length only once the new bytes are in, and flushed to the disk. When any of that
+// fails, the earlier bytes, read first, are put back before the failure is told; a disk file
+// that cannot be read so is not written.
 int WriteInPlace(const std::wstring& path, std::string_view bytes, bool disk_file,
                  FileFaults* faults) {
-  Handle file = Open(path, GENERIC_WRITE, OPEN_EXISTING);
+  Handle file = Open(path, disk_file ? GENERIC_READ | GENERIC_WRITE : GENERIC_WRITE, OPEN_EXISTING);
   if (!file.Valid()) return Failure();
-  bool written = WriteAll(file.Get(), bytes);
-  if (disk_file) {
-    written = written && SetEndOfFile(file.Get()) != 0 && Sync(file.Get(), faults);
+  if (!disk_file) {
+    const bool written = WriteAll(file.Get(), bytes);
+    const int error = written ? 0 : Failure();
+    if (!file.Close() && written) return Failure();
+    return error;
   }
-  const int error = written ? 0 : Failure();
-  if (!file.Close() && written) return Failure();
+  const std::optional<std::string> earlier = ReadAll(file.Get());
+  if (!earlier) return Failure();
+  std::size_t written = 0;
+  const bool saved = WriteFromStart(file.Get(), bytes, faults, written) &&
+                     SetEndOfFile(file.Get()) != 0 && Sync(file.Get(), faults);
+  int error = saved ? 0 : Failure();
+  if (!saved) {
+    // The earlier bytes go back whole and the file is cut to their length; only what was
+    // changed is new to the disk, so that a full disk takes it again.
+    std::size_t again = 0;
+    if (WriteFromStart(file.Get(), *earlier, nullptr, again)) {
+      SetEndOfFile(file.Get());
+      FlushFileBuffers(file.Get());
+    }
+  }
+  if (!file.Close() && saved) error = Failure();
   return error;
 }
 
@@ -307,7 +360,9 @@ int WriteWholeFile(const std::filesystem::path& path, std::string_view bytes, Ot
 
   RemoveLeftovers(target.path);
   std::wstring temporary;
-  Handle file = CreateTemporary(target.path, temporary);
+  Handle file = faults != nullptr && faults->NewFileFails()
+                    ? Handle(INVALID_HANDLE_VALUE)
+                    : CreateTemporary(target.path, temporary);
   if (!file.Valid()) {
     return target.exists ? WriteInPlace(target.path, bytes, true, faults) : Failure();
   }

@@ -14,9 +14,14 @@ namespace kelvara {
 // The program's arguments, its name first, in UTF-8.
 [[nodiscard]] std::vector<std::string> Utf8Arguments();
 
-// The game's folder among the user's data: %APPDATA%\Kelvara (the roaming application data).
-// Throws std::runtime_error when Windows names no such folder.
+// The game's folder among the user's data: %APPDATA%\Kelvara (the roaming application data),
+// the Roaming folder made when it is missing. Throws std::runtime_error when Windows names no
+// such folder at all.
 [[nodiscard]] std::filesystem::path WindowsDataFolder();
+
+// An error in a message box of its own, for a program started by a double-click, whose
+// standard error nobody sees. Returns when the player has closed it.
+void ShowErrorBox(const std::string& text);
 
 }  // namespace kelvara
 

@@ -21,13 +21,22 @@ std::vector<std::string> Utf8Arguments() {
 }
 
 std::filesystem::path WindowsDataFolder() {
-  wchar_t* folder = nullptr;
-  const HRESULT found = SHGetKnownFolderPath(FOLDERID_RoamingAppData, 0, nullptr, &folder);
-  std::filesystem::path path;
-  if (SUCCEEDED(found) && folder != nullptr) path = std::filesystem::path(folder) / L"Kelvara";
-  CoTaskMemFree(folder);
-  if (path.empty()) throw std::runtime_error("--save-dir @data: cannot find the AppData folder");
-  return path;
+  // Made when it is missing (a new profile, a cleaned one); where it cannot be made, still
+  // named, so that the game starts and only its first save fails.
+  for (const DWORD flags : {DWORD{KF_FLAG_CREATE}, DWORD{KF_FLAG_DONT_VERIFY}}) {
+    wchar_t* folder = nullptr;
+    const HRESULT found = SHGetKnownFolderPath(FOLDERID_RoamingAppData, flags, nullptr, &folder);
+    std::filesystem::path path;
+    if (SUCCEEDED(found) && folder != nullptr) path = std::filesystem::path(folder) / L"Kelvara";
+    CoTaskMemFree(folder);
+    if (!path.empty()) return path;
+  }
+  throw std::runtime_error("--save-dir @data: cannot find the AppData folder");
+}
+
+void ShowErrorBox(const std::string& text) {
+  const std::wstring wide = WideFromUtf8(text);
+  MessageBoxW(nullptr, wide.c_str(), L"Kelvara", MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
 }
 
 }  // namespace kelvara

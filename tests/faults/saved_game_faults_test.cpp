@@ -13,6 +13,8 @@
 #include <unistd.h>
 #else
 #include <windows.h>
+// After windows.h, which it builds on.
+#include <shlobj.h>
 #endif
 
 #include <algorithm>
@@ -25,6 +27,7 @@
 #include <iterator>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -476,6 +479,41 @@ TEST_F(SavedGameFaults, ASaveOverTheFileSizeLimitKeepsTheEarlierGame) {
 }
 #endif
 
+// Where no new file can be made beside the saved game, a save goes into it where it is; when
+// that fails half-way (a flush the disk refuses, a disk that fills up), the earlier game is put
+// back byte for byte, on each system's own files.
+TEST_F(SavedGameFaults, AFailedSaveIntoTheSavedGameItselfPutsTheEarlierGameBack) {
+  struct InPlace : FileFaults {
+    bool sync_fails = false;
+    std::optional<std::size_t> room;
+    bool NewFileFails() override { return true; }
+    bool SyncFails() override { return sync_fails; }
+    std::optional<std::size_t> DiskRoom() override { return room; }
+  };
+  const std::string move = FirstMove();
+  const std::string earlier = SaveEarlierGame();
+  for (const auto& [what, sync_fails, room] :
+       {std::tuple{"a failing flush", true, std::optional<std::size_t>()},
+        std::tuple{"a full disk", false, std::optional<std::size_t>(100)}}) {
+    SCOPED_TRACE(what);
+    InPlace in_place;
+    in_place.sync_fails = sync_fails;
+    in_place.room = room;
+    const test::FlowRun run = Play(kToss + move + "key v\nkey y\nkey s\n",
+                                   [&](Game& game) { game.machine.files.SetFaults(&in_place); });
+    ExpectRefusedSaveKeepsEarlierGame(run);
+    EXPECT_EQ(FileBytes(SavedGame()), earlier);
+    EXPECT_EQ(Beside(), "");
+  }
+  InPlace in_place;
+  const test::FlowRun run = Play(kToss + move + "key v\nkey y\n",
+                                 [&](Game& game) { game.machine.files.SetFaults(&in_place); });
+  EXPECT_TRUE(run.Has("print 2 46 \"GAME SAVED...\""));
+  EXPECT_EQ(FileBytes(SavedGame()).size(), 373u);
+  EXPECT_NE(FileBytes(SavedGame()), earlier);
+  EXPECT_EQ(Beside(), "");
+}
+
 #ifndef _WIN32  // fork(2) and flock(2)
 // A save killed on its way leaves nothing where the file system has unnamed files (O_TMPFILE);
 // elsewhere the next save removes what a killed one left, but never a file another copy of the
@@ -564,6 +602,7 @@ TEST_F(SavedGameFaults, ASaveKeepsTheSavedGamesAttributes) {
 // looks, though its reads hold the file open against the moves over it for a moment.
 TEST_F(SavedGameFaults, TwoProgramsSavingAtOnceNeverSpoilEachOthersSaves) {
   constexpr int kSaves = 60;
+  constexpr int kLooksPerOpen = 10;
   std::string script = kToss;
   for (int save = 0; save < kSaves; ++save) script += "key v\nkey y\n";
   std::ofstream(Directory() / "saves.script") << script;
@@ -585,9 +624,16 @@ TEST_F(SavedGameFaults, TwoProgramsSavingAtOnceNeverSpoilEachOthersSaves) {
   int torn_reads = 0;
   int reads = 0;
   for (;;) {
+    // A slow reader, as a virus scanner is: it reads the file over and over before it lets go,
+    // and the moves over it meanwhile are refused.
     std::ifstream file(SavedGame(), std::ios::binary);
-    const std::string bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-    if (file.is_open() && bytes.size() != 373u) ++torn_reads;
+    for (int look = 0; look < kLooksPerOpen && file.is_open(); ++look) {
+      file.clear();
+      file.seekg(0);
+      const std::string bytes{std::istreambuf_iterator<char>(file),
+                              std::istreambuf_iterator<char>()};
+      if (bytes.size() != 373u) ++torn_reads;
+    }
     ++reads;
     std::vector<HANDLE> handles;
     for (const PROCESS_INFORMATION& copy : copies) handles.push_back(copy.hProcess);
@@ -614,6 +660,54 @@ TEST_F(SavedGameFaults, TwoProgramsSavingAtOnceNeverSpoilEachOthersSaves) {
   EXPECT_GT(reads, 1);
   EXPECT_EQ(torn_reads, 0);
   EXPECT_EQ(Beside(), "");
+}
+#endif
+
+#ifdef _WIN32
+// Runs the game's program with these arguments in the folder and returns its exit status.
+DWORD RunProgram(const std::wstring& arguments, const fs::path& folder) {
+  std::wstring command = L"\"" + fs::absolute(KELVARA_BINARY).wstring() + L"\" " + arguments;
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process{};
+  if (CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(),
+                     &startup, &process) == 0) {
+    return ~DWORD{0};
+  }
+  CloseHandle(process.hThread);
+  WaitForSingleObject(process.hProcess, INFINITE);
+  DWORD status = ~DWORD{0};
+  GetExitCodeProcess(process.hProcess, &status);
+  CloseHandle(process.hProcess);
+  return status;
+}
+
+// Without a Roaming folder (a new profile, a cleaned one) the game starts all the same, and its
+// first save into the user's data folder makes it: the folder matters only then.
+TEST_F(SavedGameFaults, WithoutARoamingFolderTheFirstSaveMakesIt) {
+  wchar_t* named = nullptr;
+  ASSERT_TRUE(SUCCEEDED(SHGetKnownFolderPath(FOLDERID_RoamingAppData, 0, nullptr, &named)));
+  const fs::path roaming(named);
+  CoTaskMemFree(named);
+  const fs::path aside = roaming.parent_path() / L"Roaming.kept-aside-by-a-test";
+  ASSERT_NE(MoveFileW(roaming.c_str(), aside.c_str()), 0);
+  struct PutBack {
+    const fs::path& roaming;
+    const fs::path& aside;
+    ~PutBack() {
+      std::error_code ignored;
+      fs::remove_all(roaming, ignored);
+      MoveFileW(aside.c_str(), roaming.c_str());
+    }
+  } put_back{roaming, aside};
+  std::ofstream(Directory() / "save.script") << kToss << "key v\nkey y\n";
+  const DWORD status = RunProgram(
+      L"--headless --save-dir @data --script save.script --trace trace.txt", Directory());
+  EXPECT_EQ(status, 0u);
+  EXPECT_NE(FileBytes(Directory() / "trace.txt").find("GAME SAVED..."), std::string::npos);
+  EXPECT_EQ(FileBytes(roaming / L"Kelvara" / kSavedGameName).size(), 373u);
+  fs::remove(Directory() / "save.script");
+  fs::remove(Directory() / "trace.txt");
 }
 #endif
 
