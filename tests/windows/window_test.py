@@ -3,7 +3,8 @@
 headless screenshot's pixel for pixel, read at each screen pixel's centre by the window's own
 rule for the picture's place (host/view.cpp), as the Linux window's test reads it; F11 makes it
 cover the screen with the same picture and F11 again brings it back; a key sent to it reaches
-the game, and closing it (Alt+F4) ends the game with status 0.
+the game, and closing it (Alt+F4) ends the game with status 0. Started as from the desktop
+with a bad argument, it says why in a message box.
 
   window_test.py --exe kelvara.exe --screenshot coin.png --wine wine64 --wineserver wineserver
                  --work DIR
@@ -128,6 +129,41 @@ class Session:
             self.xvfb.wait()
 
 
+def message_box(session, options):
+    """Started as from the desktop (start /unix hands it neither a console nor any stream, as a
+    double-click does) with a file dragged onto it, the game says why in a message box, kept as
+    message-box.png to be looked at; its OK ends the game with the status of a bad argument."""
+    dragged = os.path.join(os.path.abspath(options.work), "dragged onto it.txt")
+    with open(dragged, "w") as file:
+        file.write("a file\n")
+    environment = dict(os.environ, DISPLAY=session.display)
+    game = subprocess.Popen(
+        [options.wine, "start", "/wait", "/unix", os.path.abspath(options.exe),
+         "Z:" + dragged.replace("/", "\\")],
+        env=environment, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+        stderr=subprocess.DEVNULL)
+    try:
+        found = session.x("timeout", "60", "xdotool", "search", "--sync", "--onlyvisible",
+                          "--name", "^Kelvara$").split()
+        if not found:
+            sys.exit("window_test: started from the desktop with a bad argument, no message box")
+        box = found[0].decode()
+        geometry = session.x("xdotool", "getwindowgeometry", box).decode()
+        session.x("import", "-window", "root", os.path.join(options.work, "message-box.png"))
+        session.x("xdotool", "windowfocus", "--sync", box)
+        session.x("xdotool", "key", "Return")
+        status = game.wait(timeout=120)
+    finally:
+        if game.poll() is None:
+            game.kill()
+            game.wait()
+    if status != 2:
+        sys.exit(f"window_test: after the message box the game ended with status {status}")
+    size = geometry.split("Geometry:")[-1].strip()
+    print(f"window_test: started from the desktop with a file dragged onto it, the game said why "
+          f"in a message box ({size}; message-box.png), and its OK ended it with status 2")
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--exe", required=True)
@@ -206,6 +242,7 @@ def main():
         if status != 0:
             sys.exit(f"window_test: the game ended with status {status}")
         print("window_test: closing the window ended the game, with status 0")
+        message_box(session, options)
     finally:
         session.stop()
 
