@@ -680,13 +680,17 @@ TEST_F(WindowTest, ReplaysARecordingThenHandsOverToThePlayer) {
   for (const char* speed : {"max", "1"}) {
     SCOPED_TRACE(speed);
     const fs::path continued = work_ / (std::string("continued_") + speed + ".txt");
+    // SDL's file output makes its file when the output opens: as fast as it goes, the replay
+    // opens none (nor connects to a sound server) until the player's first tone.
+    const fs::path audio = work_ / (std::string("audio_") + speed + ".raw");
     Launch(time_, mouse_,
            {KELVARA_BINARY, "--replay", recording.string(), "--speed", speed, "--record",
             continued.string()},
-           {"SDL_AUDIODRIVER=dummy"});
+           {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + audio.string()});
     if (HasFatalFailure()) return;
     ExpectWindowShows(end.picture, std::string("replayed_at_") + speed);
     if (HasFatalFailure()) return;
+    EXPECT_EQ(fs::exists(audio), std::string(speed) != "max") << "an audio output was opened";
     ClickCell(*next);
     const auto until = Clock::now() + seconds(60);
     bool placed = false;

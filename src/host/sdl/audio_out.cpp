@@ -49,10 +49,10 @@ struct AudioOut::Shared {
   SampleClock clock{kSampleRate, kDelayTicks};
 };
 
-AudioOut::AudioOut(Clock::time_point start, double amplitude)
+AudioOut::AudioOut(Clock::time_point start, double amplitude, Opening opening)
     : shared_(std::make_unique<Shared>(start, amplitude)) {
   if (!(amplitude > 0)) return;
-  if (StartSubsystem()) Open();
+  if (opening == Opening::kAtOnce && StartSubsystem()) Open();
   if (state_ == State::kNone) Sleep();
 }
 
@@ -190,6 +190,13 @@ void AudioOut::OnDeviceRemoved(SDL_AudioDeviceID device) {
 
 void AudioOut::OnDeviceAdded() {
   if (subsystem_ && state_ == State::kNone) Open();
+}
+
+void AudioOut::LeaveAtExit() {
+  // The stuck state keeps the shared part and SDL's audio alive to the end; the output's
+  // thread goes on filling buffers until the process ends.
+  if (state_ == State::kOpen) state_ = State::kStuck;
+  if (state_ != State::kStuck) state_ = State::kNone;
 }
 
 void AudioOut::SayOnce(const char* what) {

@@ -21,9 +21,13 @@ class AudioOut {
  public:
   using Clock = std::chrono::steady_clock;
 
+  // When the output opens: at once, so that the first tone does not wait for it, or only at
+  // the first tone (a replay as fast as it goes plays none, and connects to no sound server).
+  enum class Opening { kAtOnce, kAtTheFirstTone };
+
   // start is the moment of tick 0; amplitude the tones' height (VolumeAmplitude). At 0 no
   // output is opened at all.
-  AudioOut(Clock::time_point start, double amplitude);
+  AudioOut(Clock::time_point start, double amplitude, Opening opening = Opening::kAtOnce);
   // The tick clock started again at this moment.
   void Restart(Clock::time_point start);
   ~AudioOut();
@@ -39,6 +43,10 @@ class AudioOut {
   // try while there is none).
   void OnDeviceRemoved(SDL_AudioDeviceID device);
   void OnDeviceAdded();
+  // The program ends: an open output is left for the end of the process to take down, at
+  // once, rather than closed, which a sound server may take a second or more over. Nothing
+  // is played after this.
+  void LeaveAtExit();
 
  private:
   struct Shared;

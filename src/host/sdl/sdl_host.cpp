@@ -53,7 +53,9 @@ class SdlHost final : public Host {
         mouse_(options.mouse),
         start_time_of_day_(options.time_of_day_seconds.value_or(LocalTimeOfDay())),
         recorder_(MakeRecorder(options, start_time_of_day_)),
-        audio_(start_, VolumeAmplitude(options.volume)) {
+        audio_(start_, VolumeAmplitude(options.volume),
+               !options.replay.empty() && options.speed == 0 ? AudioOut::Opening::kAtTheFirstTone
+                                                             : AudioOut::Opening::kAtOnce) {
     // The recorder, when there is one, records the replay's input too, so that the game taken
     // over is recorded whole.
     if (!options.replay.empty()) {
@@ -71,7 +73,10 @@ class SdlHost final : public Host {
     });
   }
 
-  ~SdlHost() override { SetEndSignalWaker(nullptr); }
+  ~SdlHost() override {
+    SetEndSignalWaker(nullptr);
+    audio_.LeaveAtExit();
+  }
   SdlHost(const SdlHost&) = delete;
   SdlHost& operator=(const SdlHost&) = delete;
 
