@@ -2,7 +2,7 @@
 // server (scripts/serve-web.py, counted by a TCP relay in front of it, headers and the service
 // worker's own fetches included) and a second one, the time from navigation to the title's
 // first picture on the canvas in headless Chromium, and the CPU time the tab costs while the
-// game waits at the coin prompt (10 s, read from /proc).
+// game waits at the coin prompt (10 s, each process's whole CPU time from /proc/PID/stat).
 //
 // node bench/web_page.cjs [--page DIR] [--modules DIR] [--runs N]
 // (defaults: build/web/page and build/web-test/node_modules, as ./check leaves them; 10 runs)
@@ -10,8 +10,10 @@
 // renderer.
 'use strict';
 
+const { execFileSync } = require('node:child_process');
 const fs = require('node:fs');
 const net = require('node:net');
+const os = require('node:os');
 const path = require('node:path');
 const { option, serve, serveLikePlay, launch } = require('../tests/web/page_driver.cjs');
 const { settle, median } = require('../tests/web/page_session.cjs');
@@ -110,26 +112,33 @@ function descendants(pid) {
   return found;
 }
 
-// The time a process's threads have run on a CPU, in seconds (to the nanosecond, from the
-// scheduler's statistics; /proc/PID/stat counts only in 10 ms steps).
+// The CPU time (user + system) of a whole process, in seconds, from /proc/PID/stat: it counts
+// the threads that ended as well, so it never goes back (a sum over the live threads loses
+// what a thread that ends in between had run). It moves in steps of one clock tick (10 ms,
+// 0.1 % of one core over the 10 s measured).
+const clockTicks = Number(execFileSync('getconf', ['CLK_TCK'], { encoding: 'utf8' }));
 function cpuSeconds(pid) {
-  let nanoseconds = 0;
-  for (const task of fs.readdirSync(`/proc/${pid}/task`)) {
-    try {
-      nanoseconds += Number(
-        fs.readFileSync(`/proc/${pid}/task/${task}/schedstat`, 'utf8').split(' ')[0],
-      );
-    } catch {
-      // a thread that ended meanwhile
-    }
+  try {
+    const stat = fs.readFileSync(`/proc/${pid}/stat`, 'utf8');
+    const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+    // utime and stime, the 14th and 15th fields of the line (the 12th and 13th after the name)
+    return (Number(fields[11]) + Number(fields[12])) / clockTicks;
+  } catch {
+    return null; // the process ended
   }
-  return nanoseconds / 1e9;
+}
+
+// The cores this script, and the browser it starts, may run on (taskset -c pins them).
+function cores() {
+  const status = fs.readFileSync('/proc/self/status', 'utf8');
+  return /^Cpus_allowed_list:\s*(.*)$/m.exec(status)[1];
 }
 
 (async () => {
   const server = await serve(pageDir, '/kelvara/');
   const browser = await launch(modules, '');
   try {
+    console.log(`On cores ${cores()} of the ${os.cpus().length} here.`);
     await wireBytes(browser);
     const times = [];
     for (let run = 0; run < runs; ++run) {
@@ -159,14 +168,18 @@ function cpuSeconds(pid) {
     const renderers = processes.filter((process) => process.command.includes('--type=renderer'));
     const before = processes.map((process) => cpuSeconds(process.pid));
     await page.waitForTimeout(IDLE_SECONDS * 1000);
-    const spent = processes.map((process, i) => cpuSeconds(process.pid) - before[i]);
+    // A process that ended meanwhile counts for nothing rather than for a guess.
+    const spent = processes.map((process, i) => {
+      const after = cpuSeconds(process.pid);
+      return after === null || before[i] === null ? 0 : after - before[i];
+    });
     const renderer = renderers.reduce((sum, process) => sum + spent[processes.indexOf(process)], 0);
     const all = spent.reduce((sum, seconds) => sum + seconds, 0);
-    const share = (seconds) => ((100 * seconds) / IDLE_SECONDS).toFixed(3) + ' %';
+    const share = (seconds) => ((100 * seconds) / IDLE_SECONDS).toFixed(1) + ' %';
     console.log(`The tab at the coin prompt, ${IDLE_SECONDS} s:`);
     console.log(
       `  renderer ${share(renderer)} of one core (goal: 1 %); all of Chromium's ` +
-        `${processes.length} processes ${share(all)}`,
+        `${processes.length} processes ${share(all)} (to 0.1 %, a clock tick in 10 s)`,
     );
     await context.close();
   } finally {
