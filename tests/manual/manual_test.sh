@@ -59,8 +59,9 @@ case $what in
 
   status)
     # The statuses the page lists, and for each the cases it names, as the program ends them.
-    [[ $(section "EXIT STATUS" | sed -n '/^\.TP/{n;s/^\.B //p}' | xargs) == "0 1 2" ]] ||
-      fail "EXIT STATUS does not list 0, 1 and 2"
+    # (130 and 143, the end by SIGINT and SIGTERM, are the window's test's: tests/sdl.)
+    [[ $(section "EXIT STATUS" | sed -n '/^\.TP/{n;s/^\.B //p}' | xargs) == "0 1 2 130 143" ]] ||
+      fail "EXIT STATUS does not list 0, 1, 2, 130 and 143"
     cd "$work"
     touch file
     while IFS='|' read -r status arguments; do
