@@ -115,16 +115,21 @@ window.kelvaraWords = (function () {
   }
 
   // A print takes off what it covers of the pieces last read on its row: printed again, the
-  // same text is said again.
+  // same text is said again, unless the print only writes the characters the screen already
+  // shows there (the title turning white letter by letter). The game tells of a print before
+  // its characters reach the screen.
   function printed(row, column, text) {
     if (!facts || row < 1 || row > facts.textRows) return;
-    const before = heard[row - 1];
-    for (const [start, piece] of [...before]) {
-      if (start < column + text.length && column < start + piece.length) before.delete(start);
+    const shown = screenRow(row).slice(column - 1, column - 1 + text.length);
+    if (shown !== text) {
+      const before = heard[row - 1];
+      for (const [start, piece] of [...before]) {
+        if (start < column + text.length && column < start + piece.length) before.delete(start);
+      }
+      changed.add(row);
+      if (sayTimer !== null) clearTimeout(sayTimer);
+      sayTimer = setTimeout(readOut, SAY_AFTER_MS);
     }
-    changed.add(row);
-    if (sayTimer !== null) clearTimeout(sayTimer);
-    sayTimer = setTimeout(readOut, SAY_AFTER_MS);
     const now = read();
     if (now && row === facts.messageRow) take(now);
     if (row === facts.bannerRow && text === facts.bannerYours) turn = 'Your turn.';
