@@ -16,6 +16,8 @@
 #include <string>
 #include <utility>
 
+#include "device/file_flow.h"
+
 namespace kelvara {
 namespace {
 
@@ -247,68 +249,56 @@ bool Sync(int file, FileFaults* faults) {
   return fsync(file) == 0;
 }
 
-bool WriteAllAt(int file, std::string_view bytes, off_t at, std::size_t* written = nullptr) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t wrote =
-        pwrite(file, bytes.data() + done, bytes.size() - done, at + static_cast<off_t>(done));
-    if (wrote < 0 && errno == EINTR) continue;
-    if (wrote <= 0) break;
-    done += static_cast<std::size_t>(wrote);
-  }
-  if (written != nullptr) *written = done;
-  return done == bytes.size();
-}
+// An open regular file's calls for OverwriteInPlace.
+class PosixFile final : public OpenFileCalls {
+ public:
+  explicit PosixFile(int file) : file_(file) {}
 
-// The whole of an open regular file, or none when it cannot be read.
-std::optional<std::string> ReadAll(int file) {
-  std::string bytes;
-  std::array<char, 4096> block{};
-  while (true) {
-    const ssize_t got = pread(file, block.data(), block.size(), static_cast<off_t>(bytes.size()));
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return std::nullopt;
-    if (got == 0) return bytes;
-    bytes.append(block.data(), static_cast<std::size_t>(got));
+  std::optional<std::string> ReadAll() override {
+    std::string bytes;
+    std::array<char, 4096> block{};
+    while (true) {
+      const ssize_t got =
+          pread(file_, block.data(), block.size(), static_cast<off_t>(bytes.size()));
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) return std::nullopt;
+      if (got == 0) return bytes;
+      bytes.append(block.data(), static_cast<std::size_t>(got));
+    }
   }
-}
+  bool WriteAt(std::string_view bytes, uint64_t offset, std::size_t& written) override {
+    const auto at = static_cast<off_t>(offset);
+    written = 0;
+    while (written < bytes.size()) {
+      const ssize_t wrote = pwrite(file_, bytes.data() + written, bytes.size() - written,
+                                   at + static_cast<off_t>(written));
+      if (wrote < 0 && errno == EINTR) continue;
+      if (wrote <= 0) break;
+      written += static_cast<std::size_t>(wrote);
+    }
+    return written == bytes.size();
+  }
+  std::optional<uint64_t> Size() override {
+    struct stat status {};
+    if (fstat(file_, &status) != 0) return std::nullopt;
+    return static_cast<uint64_t>(status.st_size);
+  }
+  bool CutTo(uint64_t size) override { return ftruncate(file_, static_cast<off_t>(size)) == 0; }
+  bool Sync() override { return fsync(file_) == 0; }
+  int Failure() override { return kelvara::Failure(); }
 
-// Overwrites the file where it is, for a folder that takes no new file. It is cut to its new
-// length once the new bytes are in, and flushed to the disk. When any of that fails, the
-// earlier bytes, read first, are put back before the failure is told; a file that cannot be
-// read so is not written. Not blocking, should a pipe have taken the file's place.
+ private:
+  int file_;
+};
+
+// Overwrites the file where it is (see OverwriteInPlace). Not blocking, should a pipe have
+// taken the file's place.
 int WriteInPlace(const std::filesystem::path& path, std::string_view bytes, FileFaults* faults) {
   const int file = open(path.c_str(), O_RDWR | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (file < 0) return Failure();
-  const std::optional<std::string> earlier = ReadAll(file);
-  if (!earlier) {
-    const int error = Failure();
-    close(file);
-    return error;
-  }
-  // A full disk takes what it has room for, and then the write fails.
-  const std::optional<std::size_t> room = faults != nullptr ? faults->DiskRoom() : std::nullopt;
-  const bool fits = !room || *room >= bytes.size();
-  std::size_t written = 0;
-  bool saved = WriteAllAt(file, fits ? bytes : bytes.substr(0, *room), 0, &written);
-  if (saved && !fits) {
-    errno = ENOSPC;
-    saved = false;
-  }
-  saved = saved && ftruncate(file, static_cast<off_t>(bytes.size())) == 0 && Sync(file, faults);
-  int error = saved ? 0 : Failure();
-  if (!saved) {
-    // Only what was changed is written back, so that a full disk takes it again.
-    const std::size_t changed = std::min(written, earlier->size());
-    struct stat now {};
-    WriteAllAt(file, std::string_view(*earlier).substr(0, changed), 0);
-    if (fstat(file, &now) == 0 && now.st_size < static_cast<off_t>(earlier->size())) {
-      WriteAllAt(file, std::string_view(*earlier).substr(static_cast<std::size_t>(now.st_size)),
-                 now.st_size);
-    }
-    if (ftruncate(file, static_cast<off_t>(earlier->size())) == 0) fsync(file);
-  }
-  if (close(file) != 0 && saved) error = Failure();
+  PosixFile calls(file);
+  int error = OverwriteInPlace(calls, bytes, faults);
+  if (close(file) != 0 && error == 0) error = Failure();
   return error;
 }
 
@@ -439,24 +429,20 @@ FileRead Files::ReadFile(std::string_view name, std::size_t max_bytes) const {
     close(file);
     return {true, std::nullopt};
   }
-  std::string bytes(max_bytes + 1, '\0');
-  std::size_t filled = 0;
-  bool failed = false;
-  while (filled < bytes.size()) {
-    const std::size_t wanted = bytes.size() - filled;
-    const std::size_t asked =
-        faults_ != nullptr ? std::min(wanted, faults_->ReadSize(wanted)) : wanted;
-    const ssize_t got = read(file, bytes.data() + filled, asked);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) {
-      failed = got < 0;
-      break;
+  struct Reads final : ReadCall {
+    int file;
+    explicit Reads(int opened) : file(opened) {}
+    std::optional<std::size_t> Read(char* into, std::size_t size) override {
+      while (true) {
+        const ssize_t got = read(file, into, size);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return std::nullopt;
+        return static_cast<std::size_t>(got);
+      }
     }
-    filled += static_cast<std::size_t>(got);
-  }
+  } reads(file);
+  std::optional<std::string> bytes = ReadWhole(reads, max_bytes, faults_);
   close(file);
-  if (failed) return {true, std::nullopt};
-  bytes.resize(filled);
   return {true, std::move(bytes)};
 }
 

@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "device/file_flow.h"
 #include "device/file_names.h"
 #include "device/files.h"
 
@@ -263,65 +264,73 @@ bool MoveOver(HANDLE file, const std::wstring& target) {
   }
 }
 
-// The whole of an open disk file from its start, or none when it cannot be read.
-std::optional<std::string> ReadAll(HANDLE file) {
-  LARGE_INTEGER start{};
-  if (SetFilePointerEx(file, start, nullptr, FILE_BEGIN) == 0) return std::nullopt;
-  std::string bytes;
-  std::array<char, 4096> block{};
-  for (;;) {
-    DWORD got = 0;
-    if (::ReadFile(file, block.data(), static_cast<DWORD>(block.size()), &got, nullptr) == 0) {
-      return std::nullopt;
+// An open disk file's calls for OverwriteInPlace.
+class WindowsFile final : public OpenFileCalls {
+ public:
+  explicit WindowsFile(HANDLE file) : file_(file) {}
+
+  std::optional<std::string> ReadAll() override {
+    if (!MoveTo(0)) return std::nullopt;
+    std::string bytes;
+    std::array<char, 4096> block{};
+    for (;;) {
+      DWORD got = 0;
+      if (::ReadFile(file_, block.data(), static_cast<DWORD>(block.size()), &got, nullptr) == 0) {
+        return std::nullopt;
+      }
+      if (got == 0) return bytes;
+      bytes.append(block.data(), got);
     }
-    if (got == 0) return bytes;
-    bytes.append(block.data(), got);
   }
-}
-
-// Writes the bytes from the file's start; how many went in is in `written`.
-bool WriteFromStart(HANDLE file, std::string_view bytes, FileFaults* faults, std::size_t& written) {
-  written = 0;
-  LARGE_INTEGER start{};
-  if (SetFilePointerEx(file, start, nullptr, FILE_BEGIN) == 0) return false;
-  const bool whole = WriteWithRoom(file, bytes, faults);
-  LARGE_INTEGER at{};
-  if (SetFilePointerEx(file, LARGE_INTEGER{}, &at, FILE_CURRENT) != 0) {
-    written = static_cast<std::size_t>(at.QuadPart);
+  bool WriteAt(std::string_view bytes, uint64_t offset, std::size_t& written) override {
+    written = 0;
+    if (!MoveTo(offset)) return false;
+    while (written < bytes.size()) {
+      constexpr std::size_t kMostAtOnce = 1 << 30;
+      DWORD wrote = 0;
+      if (WriteFile(file_, bytes.data() + written,
+                    static_cast<DWORD>(std::min(bytes.size() - written, kMostAtOnce)), &wrote,
+                    nullptr) == 0 ||
+          wrote == 0) {
+        return false;
+      }
+      written += wrote;
+    }
+    return true;
   }
-  return whole;
-}
+  std::optional<uint64_t> Size() override {
+    LARGE_INTEGER size{};
+    if (GetFileSizeEx(file_, &size) == 0) return std::nullopt;
+    return static_cast<uint64_t>(size.QuadPart);
+  }
+  bool CutTo(uint64_t size) override { return MoveTo(size) && SetEndOfFile(file_) != 0; }
+  bool Sync() override { return FlushFileBuffers(file_) != 0; }
+  int Failure() override { return kelvara::Failure(); }
 
-// Overwrites the file where it is, for a folder that takes no new file. A disk file is cut to
-// its new length only once the new bytes are in, and flushed to the disk. When any of that
-// fails, the earlier bytes, read first, are put back before the failure is told; a disk file
-// that cannot be read so is not written.
+ private:
+  bool MoveTo(uint64_t offset) {
+    LARGE_INTEGER at{};
+    at.QuadPart = static_cast<LONGLONG>(offset);
+    return SetFilePointerEx(file_, at, nullptr, FILE_BEGIN) != 0;
+  }
+
+  HANDLE file_;
+};
+
+// Overwrites the file where it is: a disk file as OverwriteInPlace says, a device or a pipe
+// by writing into it.
 int WriteInPlace(const std::wstring& path, std::string_view bytes, bool disk_file,
                  FileFaults* faults) {
   Handle file = Open(path, disk_file ? GENERIC_READ | GENERIC_WRITE : GENERIC_WRITE, OPEN_EXISTING);
   if (!file.Valid()) return Failure();
-  if (!disk_file) {
-    const bool written = WriteAll(file.Get(), bytes);
-    const int error = written ? 0 : Failure();
-    if (!file.Close() && written) return Failure();
-    return error;
+  int error = 0;
+  if (disk_file) {
+    WindowsFile calls(file.Get());
+    error = OverwriteInPlace(calls, bytes, faults);
+  } else if (!WriteAll(file.Get(), bytes)) {
+    error = Failure();
   }
-  const std::optional<std::string> earlier = ReadAll(file.Get());
-  if (!earlier) return Failure();
-  std::size_t written = 0;
-  const bool saved = WriteFromStart(file.Get(), bytes, faults, written) &&
-                     SetEndOfFile(file.Get()) != 0 && Sync(file.Get(), faults);
-  int error = saved ? 0 : Failure();
-  if (!saved) {
-    // The earlier bytes go back whole and the file is cut to their length; only what was
-    // changed is new to the disk, so that a full disk takes it again.
-    std::size_t again = 0;
-    if (WriteFromStart(file.Get(), *earlier, nullptr, again)) {
-      SetEndOfFile(file.Get());
-      FlushFileBuffers(file.Get());
-    }
-  }
-  if (!file.Close() && saved) error = Failure();
+  if (!file.Close() && error == 0) error = Failure();
   return error;
 }
 
@@ -412,22 +421,16 @@ FileRead Files::ReadFile(std::string_view name, std::size_t max_bytes) const {
   if (!file.Valid()) return {};
   // Only a file on the disk is read: a device or a pipe in its place is not the file asked for.
   if (GetFileType(file.Get()) != FILE_TYPE_DISK) return {true, std::nullopt};
-  std::string bytes(max_bytes + 1, '\0');
-  std::size_t filled = 0;
-  while (filled < bytes.size()) {
-    const std::size_t wanted = bytes.size() - filled;
-    const std::size_t asked =
-        faults_ != nullptr ? std::min(wanted, faults_->ReadSize(wanted)) : wanted;
-    DWORD got = 0;
-    if (::ReadFile(file.Get(), bytes.data() + filled, static_cast<DWORD>(asked), &got, nullptr) ==
-        0) {
-      return {true, std::nullopt};
+  struct Reads final : ReadCall {
+    HANDLE file;
+    explicit Reads(HANDLE opened) : file(opened) {}
+    std::optional<std::size_t> Read(char* into, std::size_t size) override {
+      DWORD got = 0;
+      if (::ReadFile(file, into, static_cast<DWORD>(size), &got, nullptr) == 0) return std::nullopt;
+      return got;
     }
-    if (got == 0) break;
-    filled += got;
-  }
-  bytes.resize(filled);
-  return {true, std::move(bytes)};
+  } reads(file.Get());
+  return {true, ReadWhole(reads, max_bytes, faults_)};
 }
 
 }  // namespace kelvara
