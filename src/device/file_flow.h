@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "device/files.h"
+#include "device/file_faults.h"
 
 namespace kelvara {
 
