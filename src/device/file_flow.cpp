@@ -12,18 +12,14 @@ int OverwriteInPlace(OpenFileCalls& file, std::string_view bytes, FileFaults* fa
   const std::optional<std::size_t> room = faults != nullptr ? faults->DiskRoom() : std::nullopt;
   const bool fits = !room || *room >= bytes.size();
   std::size_t written = 0;
-  int error = 0;
-  if (!file.WriteAt(fits ? bytes : bytes.substr(0, *room), 0, written)) {
-    error = file.Failure();
-  } else if (!fits) {
-    error = ENOSPC;
-  } else if (!file.CutTo(bytes.size())) {
-    error = file.Failure();
-  } else if (faults != nullptr && faults->SyncFails()) {
-    error = EIO;
-  } else if (!file.Sync()) {
-    error = file.Failure();
-  }
+  const auto save = [&]() -> int {
+    if (!file.WriteAt(fits ? bytes : bytes.substr(0, *room), 0, written)) return file.Failure();
+    if (!fits) return ENOSPC;
+    if (!file.CutTo(bytes.size())) return file.Failure();
+    if (faults != nullptr && faults->SyncFails()) return EIO;
+    return file.Sync() ? 0 : file.Failure();
+  };
+  const int error = save();
   if (error == 0) return 0;
   // Only what was changed is written back, so that a full disk takes it again.
   const std::size_t changed = std::min(written, earlier->size());
