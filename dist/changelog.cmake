@@ -7,7 +7,10 @@
 # release, which is the project's version (the top CMakeLists.txt takes it from there), and
 # KELVARA_METAINFO_RELEASES, the metainfo's <release> elements, newest first.
 
-# The date as Debian's changelog writes it: "Thu, 24 Dec 2026 12:00:00 +0000".
+# The date as Debian's changelog writes it, at the start of the day: "Thu, 24 Dec 2026
+# 00:00:00 +0000". dpkg-buildpackage takes SOURCE_DATE_EPOCH from it and dates every file of
+# the package so, but only the files newer than it: a time later in the day would still be to
+# come when the release is built on its day, and the files' own times would stay.
 function(kelvara_rfc2822_date date out)
   string(REGEX MATCH "^([0-9][0-9][0-9][0-9])-([0-9][0-9])-([0-9][0-9])$" _ "${date}")
   math(EXPR year "${CMAKE_MATCH_1}")
@@ -27,7 +30,7 @@ function(kelvara_rfc2822_date date out)
   set(months Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec)
   list(GET weekdays ${weekday} weekday_name)
   list(GET months ${index} month_name)
-  set(${out} "${weekday_name}, ${day_text} ${month_name} ${year} 12:00:00 +0000" PARENT_SCOPE)
+  set(${out} "${weekday_name}, ${day_text} ${month_name} ${year} 00:00:00 +0000" PARENT_SCOPE)
 endfunction()
 
 # TEXT as a changelog item: "  * " before its first line, four spaces before the others, and
