@@ -23,7 +23,10 @@ function loadDecoder() {
   const context = vm.createContext({
     Module: { kelvara, preRun: [] },
     document: { getElementById: () => element },
-    window: { location: { hash: '', search: '', origin: '', pathname: '/' } },
+    window: {
+      location: { hash: '', search: '', origin: '', pathname: '/' },
+      addEventListener() {},
+    },
     navigator: {},
     atob,
     btoa,
