@@ -20,7 +20,9 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -513,6 +515,70 @@ TEST_F(SavedGameFaults, AFailedSaveIntoTheSavedGameItselfPutsTheEarlierGameBack)
   EXPECT_NE(FileBytes(SavedGame()), earlier);
   EXPECT_EQ(Beside(), "");
 }
+
+#ifndef _WIN32  // signals, fork(2) and exec(2)
+// Whether the process has a handler of its own for the signal now (/proc's SigCgt).
+bool Catches(pid_t process, int signal) {
+  std::ifstream status("/proc/" + std::to_string(process) + "/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("SigCgt:", 0) == 0) {
+      return ((std::stoull(line.substr(7), nullptr, 16) >> (signal - 1)) & 1) != 0;
+    }
+  }
+  return false;
+}
+
+// SIGTERM (a logout) and SIGINT end a headless run at any moment, saving nothing: in the middle
+// of a long script, and while it waits for its script on a pipe nobody writes to. The status
+// says which signal it was, as a shell shows one.
+TEST_F(SavedGameFaults, AnEndSignalEndsAHeadlessRunAndSavesNothing) {
+  const std::string earlier = SaveEarlierGame();
+  const test::TempFolder scripts;
+  const fs::path long_script = scripts.path() / "long.script";
+  {
+    std::ofstream script(long_script);
+    script << kToss;
+    // Each save question, answered no: a run of minutes, with no save among it.
+    for (int question = 0; question < 2'000'000; ++question) script << "key v\nkey n\n";
+  }
+  for (const bool from_a_pipe : {false, true}) {
+    for (const int signal : {SIGTERM, SIGINT}) {
+      SCOPED_TRACE(std::string(from_a_pipe ? "waiting on a pipe, " : "in a long script, ") +
+                   strsignal(signal));
+      std::array<int, 2> input{};
+      ASSERT_EQ(pipe2(input.data(), O_CLOEXEC), 0);
+      const std::string script = from_a_pipe ? "-" : long_script.string();
+      const pid_t child = fork();
+      ASSERT_GE(child, 0);
+      if (child == 0) {
+        dup2(input[0], STDIN_FILENO);
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, STDOUT_FILENO);
+        execl(KELVARA_BINARY, KELVARA_BINARY, "--headless", "--script", script.c_str(),
+              "--save-dir", Directory().c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+      }
+      close(input[0]);
+      const std::string toss = kToss;
+      ASSERT_EQ(write(input[1], toss.data(), toss.size()), static_cast<ssize_t>(toss.size()));
+      // The signal goes once the game has taken it over, as it does before it reads anything
+      // (with a deadline only a game that never does reaches).
+      const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+      while (!Catches(child, signal) && std::chrono::steady_clock::now() < until) {
+      }
+      if (!Catches(child, signal)) kill(child, SIGKILL);
+      ASSERT_EQ(kill(child, signal), 0);
+      int status = 0;
+      ASSERT_EQ(waitpid(child, &status, 0), child);
+      close(input[1]);
+      ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+      EXPECT_EQ(WEXITSTATUS(status), 128 + signal);
+      EXPECT_EQ(FileBytes(SavedGame()), earlier);
+      EXPECT_EQ(Beside(), "");
+    }
+  }
+}
+#endif
 
 #ifndef _WIN32  // fork(2) and flock(2)
 // A save killed on its way leaves nothing where the file system has unnamed files (O_TMPFILE);
