@@ -16,18 +16,22 @@ const zlib = require('node:zlib');
 const modules = process.argv[process.argv.indexOf('--modules') + 1];
 const fc = require(path.resolve(modules, 'fast-check'));
 
+// Whatever the page's script asks of the page when it loads and does not use: any property
+// is one more of these, and calling one does nothing.
+const anything = new Proxy(function () {}, {
+  get: (target, name) => (name === Symbol.toPrimitive ? () => '' : anything),
+  apply: () => anything,
+});
+
 // The page's script, with as much of a page around it as it asks for when it loads.
 function loadDecoder() {
-  const element = { hidden: true, addEventListener() {}, querySelectorAll: () => [] };
   const kelvara = { notice() {} };
+  const location = { hash: '', href: '/', search: '', origin: '', pathname: '/' };
   const context = vm.createContext({
     Module: { kelvara, preRun: [] },
-    document: { getElementById: () => element },
-    window: {
-      location: { hash: '', search: '', origin: '', pathname: '/' },
-      addEventListener() {},
-    },
-    navigator: {},
+    document: anything,
+    window: new Proxy({ location }, { get: (page, name) => page[name] ?? anything }),
+    navigator: anything,
     atob,
     btoa,
     Blob,
