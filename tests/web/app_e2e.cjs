@@ -58,12 +58,7 @@ after(() => fs.rmSync(work, { recursive: true, force: true }));
 
 // On the desktop test's canvas, where each screen pixel's centre shows its colour unblended.
 async function openDesktop(url, options = {}) {
-  return session.open(run.browser, url, {
-    viewport: { width: 1280, height: 1100 },
-    acceptDownloads: true,
-    stage: true,
-    ...options,
-  });
+  return session.openDesktop(run, url, options);
 }
 
 async function openPhone(url, size) {

@@ -36,13 +36,7 @@ const { game, complaints } = run;
 // A new tab (with storage of its own) on the game at TIME, at the coin prompt, on the 1280 x
 // 960 picture; its console's errors and warnings go to complaints.
 async function open(query = '', options = {}) {
-  return session.open(run.browser, run.server.url + '?time=' + TIME + query, {
-    viewport: { width: 1280, height: 1100 },
-    acceptDownloads: true,
-    stage: true,
-    complaints,
-    ...options,
-  });
+  return session.openDesktop(run, run.server.url + '?time=' + TIME + query, options);
 }
 
 // The screen point of the cell the player takes after calling heads.
@@ -178,7 +172,7 @@ function headlessRecording(name, recording) {
 
 // A new tab on a shared game's link, its replay begun.
 async function openReplay(link) {
-  const context = await newContext(run.browser, { viewport: { width: 1280, height: 1100 } });
+  const context = await newContext(run.browser, { viewport: session.DESKTOP });
   const page = await context.newPage();
   await page.goto(link);
   await page.addStyleTag({ content: STAGE_STYLE });

@@ -107,10 +107,12 @@ function browserRun(prefix = '/games/kelvara/') {
 // tab plays the same game however busy the machine is, and as fast as it can.
 const virtualClocks = new WeakSet();
 
-// Puts the context's tabs on a virtual clock, before any of them loads the page.
+// Puts the context's tabs on a virtual clock, before any of them loads the page. A tab the
+// context already has (a profile's first) runs on from CLOCK_START on real time until the
+// clock is paused, an hour later by the clock, which no busy machine has reached by then.
 async function virtualClock(context) {
   await context.clock.install({ time: CLOCK_START });
-  await context.clock.pauseAt(CLOCK_START);
+  await context.clock.pauseAt(CLOCK_START + 3600 * 1000);
   virtualClocks.add(context);
 }
 
@@ -140,6 +142,19 @@ async function open(browser, url, { stage = false, complaints = null, ...options
   if (stage) await page.addStyleTag({ content: STAGE_STYLE });
   await settle(page);
   return page;
+}
+
+// The tab of most tests: open() on the desktop's 1280 x 960 picture (in a viewport that holds
+// it above the controls), downloads accepted, the console's complaints kept in the run's.
+const DESKTOP = { width: 1280, height: 1100 };
+async function openDesktop(run, url, options = {}) {
+  return open(run.browser, url, {
+    viewport: DESKTOP,
+    acceptDownloads: true,
+    stage: true,
+    complaints: run.complaints,
+    ...options,
+  });
 }
 
 // Waits until fn (run in the page, with arg) is true: on a virtual clock, moving it on between
@@ -358,7 +373,9 @@ module.exports = {
   newContext,
   virtualClock,
   Headless,
+  DESKTOP,
   open,
+  openDesktop,
   until,
   settle,
   message,
