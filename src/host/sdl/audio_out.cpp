@@ -192,13 +192,6 @@ void AudioOut::OnDeviceAdded() {
   if (subsystem_ && state_ == State::kNone) Open();
 }
 
-void AudioOut::LeaveAtExit() {
-  // The stuck state keeps the shared part and SDL's audio alive to the end; the output's
-  // thread goes on filling buffers until the process ends.
-  if (state_ == State::kOpen) state_ = State::kStuck;
-  if (state_ != State::kStuck) state_ = State::kNone;
-}
-
 void AudioOut::SayOnce(const char* what) {
   if (said_) return;
   said_ = true;

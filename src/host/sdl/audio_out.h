@@ -43,10 +43,6 @@ class AudioOut {
   // try while there is none).
   void OnDeviceRemoved(SDL_AudioDeviceID device);
   void OnDeviceAdded();
-  // The program ends: an open output is left for the end of the process to take down, at
-  // once, rather than closed, which a sound server may take a second or more over. Nothing
-  // is played after this.
-  void LeaveAtExit();
 
  private:
   struct Shared;

@@ -73,10 +73,10 @@ class SdlHost final : public Host {
     });
   }
 
-  ~SdlHost() override {
-    SetEndSignalWaker(nullptr);
-    audio_.LeaveAtExit();
-  }
+  // The sound output is closed (within its bounded wait) before the window goes: SDL's
+  // audio thread left running while the window is taken down can wake the event queue of
+  // a window that is already gone, and X then ends the game with status 1.
+  ~SdlHost() override { SetEndSignalWaker(nullptr); }
   SdlHost(const SdlHost&) = delete;
   SdlHost& operator=(const SdlHost&) = delete;
 
