@@ -4,6 +4,7 @@
 // left hanging. It runs the page's own script in Node, which has the browser's streams.
 //
 // node link_decoder_property.cjs --modules DIR   (DIR: node_modules holding fast-check)
+// A longer run: KELVARA_PROPERTY_RUNS=N (inputs per property) and KELVARA_PROPERTY_SEED=S.
 'use strict';
 
 const assert = require('node:assert/strict');
@@ -49,7 +50,8 @@ function loadDecoder() {
 
 const { linkData, linkText } = loadDecoder();
 const MOST = 4096;
-const RUNS = { numRuns: 2000, seed: 1 };
+const SEED = Number(process.env.KELVARA_PROPERTY_SEED || 1);
+const RUNS = { numRuns: Number(process.env.KELVARA_PROPERTY_RUNS || 2000), seed: SEED };
 
 // What the decoder made of a fragment: the bytes, or why not.
 async function decoded(data, most = MOST) {
@@ -133,6 +135,6 @@ test('a link unpacks to at most what the decoder may take', async () => {
         assert.equal(got.refused, 'too large');
       }
     }),
-    { numRuns: 300, seed: 1 },
+    { numRuns: Math.round(RUNS.numRuns * 0.15), seed: SEED },
   );
 });
