@@ -103,16 +103,22 @@ Window::Window() {
   SDL_ShowCursor(SDL_DISABLE);
 }
 
-Window::~Window() { Release(); }
+// The window goes with the program, but SDL's video is left up to the process's end. While the
+// game waits, SDL's event queue wakes itself through a second X connection of its own, with a
+// message to the window; when the window is closed, that message can reach a busy X server
+// after the window is gone. Taking the video down closes that connection, which reads the
+// server's answer (an error for the window that is gone), and X then ends the game with status
+// 1. Left up, the connection is never read again, and ends with the process.
+Window::~Window() { Release(/*quit_video=*/false); }
 
-void Window::Release() {
+void Window::Release(bool quit_video) {
   if (texture_ != nullptr) SDL_DestroyTexture(texture_);
   if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
   if (window_ != nullptr) SDL_DestroyWindow(window_);
   texture_ = nullptr;
   renderer_ = nullptr;
   window_ = nullptr;
-  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  if (quit_video) SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
 bool Window::FitTexture(ViewSize size) {

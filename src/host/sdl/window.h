@@ -32,7 +32,7 @@ class Window {
   [[nodiscard]] ScreenPixel PixelAt(int x, int y) const;
 
  private:
-  void Release();
+  void Release(bool quit_video = true);
   // Returns true when the texture was made afresh (its pixels are then undefined).
   bool FitTexture(ViewSize size);
   void PreScale(const std::vector<uint32_t>& picture, ViewRect area);
