@@ -704,5 +704,11 @@
   }
 
   canvas.focus();
-  window.KelvaraOffline.thenStart(loadGame);
+  // Only once the page's other scripts have run: the game, coming quickly from the cache, could
+  // otherwise start before the script that takes its recording (kelvara-replay.js) is there.
+  if (document.readyState === 'loading') {
+    document.addEventListener('DOMContentLoaded', () => window.KelvaraOffline.thenStart(loadGame));
+  } else {
+    window.KelvaraOffline.thenStart(loadGame);
+  }
 })();
