@@ -26,9 +26,9 @@ SECRET = b"a file outside the served folder\n"
 
 
 def load_server_module():
-    spec = importlib.util.spec_from_file_location("serve_web", SERVER)
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
+    found = importlib.util.spec_from_file_location("serve_web", SERVER)
+    module = importlib.util.module_from_spec(found)
+    found.loader.exec_module(module)
     return module
 
 
