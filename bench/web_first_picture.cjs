@@ -27,11 +27,11 @@ async function firstPicture(browser, url) {
     const page = await context.newPage();
     await page.goto(url + '?time=12:00:00');
     await page.waitForFunction(
-      () => window.Module && Module.kelvara.firstPictureMs !== null,
+      () => window.kelvaraProbes && window.kelvaraProbes.firstPictureMs !== null,
       null,
       { timeout: 30000, polling: 10 },
     );
-    return await page.evaluate(() => Module.kelvara.firstPictureMs);
+    return await page.evaluate(() => window.kelvaraProbes.firstPictureMs);
   } finally {
     await context.close();
   }

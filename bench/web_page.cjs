@@ -146,11 +146,11 @@ function cores() {
       const page = await context.newPage();
       await page.goto(server.url + '?time=12:00:00');
       await page.waitForFunction(
-        () => window.Module && Module.kelvara.firstPictureMs !== null,
+        () => window.kelvaraProbes && window.kelvaraProbes.firstPictureMs !== null,
         null,
         { timeout: 30000, polling: 10 },
       );
-      times.push(await page.evaluate(() => Module.kelvara.firstPictureMs));
+      times.push(await page.evaluate(() => window.kelvaraProbes.firstPictureMs));
       await context.close();
     }
     console.log(`Navigation to the title's first picture, ${runs} runs, each in a new profile:`);

@@ -27,11 +27,12 @@ const anything = new Proxy(function () {}, {
 // The page's script, with as much of a page around it as it asks for when it loads.
 function loadDecoder() {
   const kelvara = { notice() {} };
+  const kelvaraProbes = {};
   const location = { hash: '', href: '/', search: '', origin: '', pathname: '/' };
   const context = vm.createContext({
     Module: { kelvara, preRun: [] },
     document: anything,
-    window: new Proxy({ location }, { get: (page, name) => page[name] ?? anything }),
+    window: new Proxy({ location, kelvaraProbes }, { get: (page, name) => page[name] ?? anything }),
     navigator: anything,
     atob,
     btoa,
@@ -45,7 +46,7 @@ function loadDecoder() {
   });
   const script = path.join(__dirname, '../../src/host/web/page/kelvara-replay.js');
   vm.runInContext(fs.readFileSync(script, 'utf8'), context, { filename: script });
-  return kelvara;
+  return kelvaraProbes;
 }
 
 const { linkData, linkText } = loadDecoder();

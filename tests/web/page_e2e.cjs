@@ -183,7 +183,7 @@ async function openReplay(link) {
 async function replayed(page) {
   await until(
     page,
-    () => !Module.kelvara.replayRunning && Module.kelvara.settled(),
+    () => !Module.kelvara.replayRunning && window.kelvaraProbes.settled(),
     null,
     'the replay is over and the game waits for the player',
   );
@@ -197,9 +197,9 @@ pageTest('a game shared as a link replays in a new page, then the player takes o
   await click(page, move.x, move.y);
   await settle(page);
   await page.click('#share');
-  await until(page, () => Module.kelvara.sharedLink, null, 'the shared link');
-  const link = await page.evaluate(() => Module.kelvara.sharedLink);
-  const recording = await page.evaluate(() => Module.kelvara.recording());
+  await until(page, () => window.kelvaraProbes.sharedLink, null, 'the shared link');
+  const link = await page.evaluate(() => window.kelvaraProbes.sharedLink);
+  const recording = await page.evaluate(() => window.kelvaraProbes.recording());
   assert.match(recording, /^# kelvara --time 12:00:00\n# recording format 1\nat /);
   assert.ok(link.startsWith(run.server.url + '#recording='), link);
   // The download is the same recording, for kelvara --replay.
@@ -409,8 +409,10 @@ async function openHeard(query) {
       'keydown',
       (event) => {
         if (event.altKey) return;
-        const start = Module.kelvara.tickMs(0);
-        window.keyTicks.push((performance.now() - start) / (Module.kelvara.tickMs(1) - start));
+        const start = window.kelvaraProbes.tickMs(0);
+        window.keyTicks.push(
+          (performance.now() - start) / (window.kelvaraProbes.tickMs(1) - start),
+        );
       },
       true,
     );
@@ -441,7 +443,7 @@ async function press(page, key) {
   const before = (await heard(page)).length;
   await page.keyboard.press(key);
   await settle(page);
-  await until(page, () => window.kelvaraWords.quiet(), null, 'the words have said it');
+  await until(page, () => window.kelvaraProbes.words.quiet(), null, 'the words have said it');
   return (await heard(page)).slice(before);
 }
 

@@ -167,7 +167,7 @@ async function until(page, fn, arg, what, { still = false } = {}) {
     return;
   }
   const deadline = Date.now() + HANG_MS;
-  const started = () => window.Module && Module.kelvara && Module.kelvara.speakerLevel() !== null;
+  const started = () => window.kelvaraProbes && window.kelvaraProbes.speakerLevel() !== null;
   // A page that loads itself again meanwhile (a new build taking over) is looked at anew.
   const anew = async (action) => {
     try {
@@ -198,7 +198,7 @@ async function until(page, fn, arg, what, { still = false } = {}) {
 async function settle(page) {
   await until(
     page,
-    () => window.Module && Module.kelvara && Module.kelvara.settled(),
+    () => window.kelvaraProbes && window.kelvaraProbes.settled(),
     null,
     'the game waits for the player',
   );
@@ -253,7 +253,7 @@ function median(values) {
 // second, so the bare script, typed at the headless host's first waits, plays the page's game
 // only while the page keeps up with them. The inputs themselves must be the script's.
 async function stamped(page, script) {
-  const lines = (await page.evaluate(() => Module.kelvara.recording()))
+  const lines = (await page.evaluate(() => window.kelvaraProbes.recording()))
     .split('\n')
     .filter((line) => line !== '' && !line.startsWith('#'));
   const input = (line) => line.replace(/^(at \S+|and) /, '').replace(/^click \d+ \d+$/, '$& left');
@@ -343,7 +343,7 @@ async function click(page, x, y) {
 // picture before it lifts, which places nothing.
 async function touchPlace(page, x, y, off = false) {
   const at = await pagePoint(page, x, y);
-  const above = await page.evaluate(() => Module.kelvara.aimAboveCss);
+  const above = await page.evaluate(() => window.kelvaraProbes.aimAboveCss);
   const cdp = await page.context().newCDPSession(page);
   const touch = (type, points) =>
     cdp.send('Input.dispatchTouchEvent', { type, touchPoints: points });

@@ -19,9 +19,11 @@ test("the title's clicks are scheduled at their times", async () => {
   await page.click('#help');
   await settle(page);
   const { timerCountsPerTick, timerCountsPerSecond } = await facts(page);
-  const notes = await page.evaluate(() => Module.kelvara.schedule);
+  const notes = await page.evaluate(() => window.kelvaraProbes.schedule);
   // The window's loudness rule: a quarter of full scale at 100, with the cube of the setting.
-  assert.ok(Math.abs((await page.evaluate(() => Module.kelvara.speakerLevel())) - 0.25 / 8) < 1e-9);
+  assert.ok(
+    Math.abs((await page.evaluate(() => window.kelvaraProbes.speakerLevel())) - 0.25 / 8) < 1e-9,
+  );
   const tones = run.game
     .run('tones', [])
     .trace.map((line) => line.match(/^(\d+) tone (\d+) ([\d.]+)$/))
@@ -101,15 +103,21 @@ test('one speaker: a tone the game stops is cut off, at the loudness of ?volume=
   const edge = 0.0005 * (timerCountsPerSecond / timerCountsPerTick);
   const from = await page.evaluate((edge) => {
     window.recording = [];
-    const k = Module.kelvara;
-    const from = (performance.now() - k.tickMs(0)) / (k.tickMs(1) - k.tickMs(0)) + 2;
-    k.toneStart(9001, 300, false, [from, from + edge, from + 30 - edge, from + 30], [0, 1, 1, 0]);
+    const tickMs = window.kelvaraProbes.tickMs;
+    const from = (performance.now() - tickMs(0)) / (tickMs(1) - tickMs(0)) + 2;
+    Module.kelvara.toneStart(
+      9001,
+      300,
+      false,
+      [from, from + edge, from + 30 - edge, from + 30],
+      [0, 1, 1, 0],
+    );
     return from;
   }, edge);
   // Once the low tone sounds (a tick after its start), ten ticks before the stop is due.
   await until(
     page,
-    (from) => performance.now() > Module.kelvara.tickMs(from + 1),
+    (from) => performance.now() > window.kelvaraProbes.tickMs(from + 1),
     from,
     'the low tone sounds',
   );
@@ -130,7 +138,9 @@ test('one speaker: a tone the game stops is cut off, at the loudness of ?volume=
   // Recorded until a little after the low tone's end on the audio clock.
   await until(
     page,
-    (end) => window.recordedUntil > Module.kelvara.audioTime(Module.kelvara.tickMs(end)) + 0.05,
+    (end) =>
+      window.recordedUntil >
+      window.kelvaraProbes.audioTime(window.kelvaraProbes.tickMs(end)) + 0.05,
     from + 30,
     "the audio output is recorded past the low tone's end",
   );

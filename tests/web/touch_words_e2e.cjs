@@ -149,10 +149,10 @@ async function slide(page, at) {
   // finger falls as the finger nears the picture's bottom edge, so the place is searched for.
   const fingerY = await page.evaluate((y) => {
     let low = y;
-    let high = y + Module.kelvara.aimAboveCss;
+    let high = y + window.kelvaraProbes.aimAboveCss;
     for (let step = 0; step < 30; ++step) {
       const middle = (low + high) / 2;
-      if (middle - Module.kelvara.aimAboveAt(middle) < y) low = middle;
+      if (middle - window.kelvaraProbes.aimAboveAt(middle) < y) low = middle;
       else high = middle;
     }
     return (low + high) / 2;
@@ -287,7 +287,7 @@ describe('a finger on a phone', { concurrency: SIDE_BY_SIDE }, () => {
     await settle(page);
     await until(
       page,
-      () => /Your turn/.test(window.kelvaraWords.description()),
+      () => /Your turn/.test(window.kelvaraProbes.words.description()),
       null,
       'the player to move',
     );
@@ -304,9 +304,11 @@ async function sharedGame() {
   await click(page, move.x, move.y);
   await settle(page);
   await page.click('#share');
-  await until(page, () => Module.kelvara.sharedLink, null, 'the shared link', { still: true });
-  const link = await page.evaluate(() => Module.kelvara.sharedLink);
-  const recording = await page.evaluate(() => Module.kelvara.recording());
+  await until(page, () => window.kelvaraProbes.sharedLink, null, 'the shared link', {
+    still: true,
+  });
+  const link = await page.evaluate(() => window.kelvaraProbes.sharedLink);
+  const recording = await page.evaluate(() => window.kelvaraProbes.recording());
   await page.context().close();
   return { link, recording };
 }
@@ -324,13 +326,16 @@ async function replaying(page) {
 
 // Until the words have said all there is to say.
 async function quiet(page) {
-  await until(page, () => window.kelvaraWords.quiet(), null, 'the words have said it');
+  await until(page, () => window.kelvaraProbes.words.quiet(), null, 'the words have said it');
 }
 
 async function replayed(page) {
   await until(
     page,
-    () => !Module.kelvara.replayRunning && Module.kelvara.settled() && window.kelvaraWords.quiet(),
+    () =>
+      !Module.kelvara.replayRunning &&
+      window.kelvaraProbes.settled() &&
+      window.kelvaraProbes.words.quiet(),
     null,
     'the replay played to its end',
   );
@@ -344,7 +349,10 @@ async function listen(page) {
     new MutationObserver((changes) => {
       for (const change of changes) {
         for (const node of change.addedNodes) {
-          window.heard.push({ line: node.textContent, screen: window.kelvaraWords.screenText() });
+          window.heard.push({
+            line: node.textContent,
+            screen: window.kelvaraProbes.words.screenText(),
+          });
         }
       }
     }).observe(document.getElementById('said'), { childList: true });
@@ -363,7 +371,7 @@ function screenTexts(lines) {
 }
 
 async function screenNow(page) {
-  return page.evaluate(() => window.kelvaraWords.screenText().join('\n') + '\n');
+  return page.evaluate(() => window.kelvaraProbes.words.screenText().join('\n') + '\n');
 }
 
 describe('links', { concurrency: SIDE_BY_SIDE }, () => {

@@ -8,6 +8,8 @@
 
 (function () {
   const kelvara = Module.kelvara;
+  // What only the tests read (kelvara-page.js makes the door).
+  const probes = window.kelvaraProbes;
   const FRAGMENT = '#recording=';
   const replayBar = document.getElementById('replay');
   let recording = '';
@@ -15,7 +17,7 @@
   kelvara.record = (text) => {
     recording += text;
   };
-  kelvara.recording = () => recording;
+  probes.recording = () => recording;
   kelvara.replaying = (on) => {
     replayBar.hidden = !on;
     kelvara.replayRunning = on;
@@ -73,8 +75,14 @@
 
   // A link's data for a recording, and the recording a link's data holds (at most `most`
   // bytes), or a reason it cannot be had; tests/fuzz/link_decoder_property.cjs checks both.
-  kelvara.linkData = async (text) => toBase64Url(await deflate(text));
-  kelvara.linkText = (data, most) => inflate(fromBase64Url(data), most);
+  async function linkData(text) {
+    return toBase64Url(await deflate(text));
+  }
+  function linkText(data, most) {
+    return inflate(fromBase64Url(data), most);
+  }
+  probes.linkData = linkData;
+  probes.linkText = linkText;
 
   // The page's own address with the recording in its fragment. The recording gives the time
   // and the mouse; of the query the volume stays, and nomouse, which hides no pointer then.
@@ -84,14 +92,14 @@
     if (query.has('nomouse')) kept.set('nomouse', '');
     if (query.has('volume')) kept.set('volume', query.get('volume'));
     const search = kept.toString().replace(/^nomouse=(&|$)/, 'nomouse$1');
-    const data = await kelvara.linkData(recording);
+    const data = await linkData(recording);
     const address = window.location.origin + window.location.pathname;
     return address + (search ? '?' + search : '') + FRAGMENT + data;
   }
 
   async function share() {
     const address = await link();
-    kelvara.sharedLink = address;
+    probes.sharedLink = address;
     try {
       await navigator.clipboard.writeText(address);
       kelvara.notice('The link to this game is copied (' + address.length + ' characters).');
@@ -153,7 +161,7 @@
     (async () => {
       try {
         if (data.length > (facts.maxRecordingBytes * 4) / 3 + 4) throw new Error('too large');
-        const text = await kelvara.linkText(data, facts.maxRecordingBytes);
+        const text = await linkText(data, facts.maxRecordingBytes);
         Module.FS.writeFile('/recording.txt', text);
         Module.arguments.push('--replay=/recording.txt');
       } catch (error) {

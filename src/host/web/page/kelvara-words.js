@@ -10,7 +10,9 @@
 // takes, and key() first for each key.
 'use strict';
 
-window.kelvaraWords = (function () {
+/* exported pageWords */
+// waitingForInput() is true while the game waits for the player (kelvara-clock.js).
+function pageWords(waitingForInput) {
   const SAID_LINES = 12;
   // A little after the last print, each row printed on is read from the screen: its pieces of
   // text (runs apart by six spaces or more) that were printed since it was last read, so that a
@@ -293,7 +295,7 @@ window.kelvaraWords = (function () {
   // move: if the game waits again with the board as it was, it refused the cell.
   function placing() {
     placement = null;
-    if (!facts || turn !== 'Your turn.' || !Module.kelvara.waitingForInput) return;
+    if (!facts || turn !== 'Your turn.' || !waitingForInput()) return;
     const now = read();
     if (!now || !now.cells || asking()) return;
     placement = { cells: now.cells, cell: mouse ? now.pointer : now.cursor };
@@ -320,7 +322,7 @@ window.kelvaraWords = (function () {
 
   function sayCursor() {
     cursorTimer = null;
-    if (!Module.kelvara.waitingForInput || !board) return;
+    if (!waitingForInput() || !board) return;
     const now = read();
     if (!now || !now.cursor) return;
     const [column, row] = now.cursor;
@@ -336,7 +338,7 @@ window.kelvaraWords = (function () {
   // box stands once it has stopped, with what is on its cell.
   function waiting() {
     Promise.resolve().then(() => {
-      if (!Module.kelvara.waitingForInput) return;
+      if (!waitingForInput()) return;
       if (placement) refused(read());
       if (cursorTimer !== null) clearTimeout(cursorTimer);
       cursorTimer = setTimeout(sayCursor, CURSOR_AFTER_MS);
@@ -417,8 +419,7 @@ window.kelvaraWords = (function () {
     waiting,
     placing,
     key,
-    quiet,
-    screenText,
-    description: () => scoreNow.textContent,
+    // What the tests read of the words (the page's probes).
+    probes: { quiet, screenText, description: () => scoreNow.textContent },
   };
-})();
+}
