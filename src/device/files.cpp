@@ -1,415 +1,149 @@
+// The file services' steps, the same on every system; file_calls.cpp and file_calls_win32.cpp
+// give them the system's calls.
 #include "device/files.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <array>
 #include <cerrno>
-#include <cstdint>
-#include <cstdio>
-#include <ctime>
-#include <optional>
-#include <string>
+#include <memory>
 #include <utility>
 
-#include "device/file_flow.h"
+#include "device/file_calls.h"
+#include "device/file_names.h"
 
 namespace kelvara {
 namespace {
 
 constexpr std::size_t kMaxNameLength = 79;
 
-bool WriteAll(int file, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t written = write(file, bytes.data(), bytes.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(written));
+// Overwrites the file where it is, for a folder that takes no new file. It is cut to its new
+// length once the new bytes are in, and flushed to the disk. When any of that fails, the
+// earlier bytes, read first, are put back before the failure is told; a file that cannot be
+// read so is not written. Returns 0, or the errno of what failed.
+int OverwriteInPlace(OldFile& file, std::string_view bytes, FileFaults* faults) {
+  const std::optional<std::string> earlier = file.ReadAll();
+  if (!earlier) return file.Failure();
+  // A full disk takes what it has room for, and then the write fails.
+  const std::optional<std::size_t> room = faults != nullptr ? faults->DiskRoom() : std::nullopt;
+  const bool fits = !room || *room >= bytes.size();
+  std::size_t written = 0;
+  const auto save = [&]() -> int {
+    if (!file.WriteAt(fits ? bytes : bytes.substr(0, *room), 0, written)) return file.Failure();
+    if (!fits) return ENOSPC;
+    if (!file.CutTo(bytes.size())) return file.Failure();
+    if (faults != nullptr && faults->SyncFails()) return EIO;
+    return file.Sync() ? 0 : file.Failure();
+  };
+  const int error = save();
+  if (error == 0) return 0;
+  // Only what was changed is written back, so that a full disk takes it again.
+  const std::size_t changed = std::min(written, earlier->size());
+  std::size_t again = 0;
+  file.WriteAt(std::string_view(*earlier).substr(0, changed), 0, again);
+  if (const std::optional<uint64_t> size = file.Size(); size && *size < earlier->size()) {
+    file.WriteAt(std::string_view(*earlier).substr(static_cast<std::size_t>(*size)), *size, again);
   }
-  return true;
+  if (file.CutTo(earlier->size())) file.Sync();
+  return error;
 }
 
-// What a full disk does to a write: the bytes it has room for go in, and then it fails.
-bool WriteWithRoom(int file, std::string_view bytes, FileFaults* faults) {
+// The earlier file overwritten where it is (see OverwriteInPlace).
+int WriteInPlace(SaveCalls& calls, std::string_view bytes, FileFaults* faults) {
+  const std::unique_ptr<OldFile> file = calls.OpenOld();
+  if (!file) return calls.Failure();
+  int error = OverwriteInPlace(*file, bytes, faults);
+  if (!file->Close() && error == 0) error = file->Failure();
+  return error;
+}
+
+// Writes into a device or a pipe at the path, the way a shell's redirection does.
+int WriteIntoOther(SaveCalls& calls, std::string_view bytes) {
+  const std::unique_ptr<SystemFile> file = calls.OpenOther();
+  if (!file) return calls.Failure();
+  const bool written = file->Write(bytes);
+  const int error = written ? 0 : file->Failure();
+  if (!file->Close() && written) return file->Failure();
+  return error;
+}
+
+// The new file's bytes, flushed to the disk: 0, or the errno. A full disk takes what it has
+// room for, and then the write fails; a full disk and a failing flush of the faults are made
+// here.
+int WriteNew(NewFile& file, std::string_view bytes, FileFaults* faults) {
   const std::optional<std::size_t> room = faults != nullptr ? faults->DiskRoom() : std::nullopt;
   if (room && *room < bytes.size()) {
-    if (WriteAll(file, bytes.substr(0, *room))) errno = ENOSPC;
-    return false;
+    return file.Write(bytes.substr(0, *room)) ? ENOSPC : file.Failure();
   }
-  return WriteAll(file, bytes);
+  if (!file.Write(bytes)) return file.Failure();
+  if (faults != nullptr && faults->SyncFails()) return EIO;
+  return file.Sync() ? 0 : file.Failure();
 }
 
-// The rename has already put the new file in place; a folder that cannot be synced (some file
-// systems refuse) leaves either the old file or the new one after a power cut, both whole.
-void SyncFolder(const std::filesystem::path& folder) {
-  const std::string name = folder.empty() ? std::string(".") : folder.string();
-  const int directory = open(name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (directory < 0) return;
-  fsync(directory);
-  close(directory);
-}
-
-// The folder of the saved game is made when the game first saves, each missing part private
-// to the player (0700), as the XDG rules ask of a data folder. True when it is there.
-bool MakeFolder(const std::filesystem::path& folder) {
-  std::filesystem::path part;
-  for (const std::filesystem::path& name : folder) {
-    part /= name;
-    if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
-  }
-  struct stat status {};
-  return stat(folder.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
-}
-
-// What a symbolic link names; nullopt when it cannot be read.
-std::optional<std::string> LinkTarget(const std::filesystem::path& link) {
-  std::string target(256, '\0');
+// The new file is written whole and flushed beside the old one before it takes its name, so
+// neither a failure nor a power cut can leave a half-written file behind. It keeps what the
+// system keeps of the old file (its permissions at least). Where the folder takes no new file,
+// or the new one cannot have the old one's permissions, the old file is overwritten in place.
+int Replace(SaveCalls& calls, const SaveTarget& target, std::string_view bytes,
+            FileFaults* faults) {
   while (true) {
-    const ssize_t length = readlink(link.c_str(), target.data(), target.size());
-    if (length < 0) return std::nullopt;
-    if (static_cast<std::size_t>(length) < target.size()) {
-      target.resize(static_cast<std::size_t>(length));
-      return target;
+    calls.RemoveLeftovers();
+    const std::unique_ptr<NewFile> file =
+        faults != nullptr && faults->NewFileFails() ? nullptr : calls.CreateNew();
+    if (!file) return target.exists ? WriteInPlace(calls, bytes, faults) : calls.Failure();
+    if (target.exists && !file->KeepOld()) {
+      file->Remove();
+      return WriteInPlace(calls, bytes, faults);
     }
-    target.resize(target.size() * 2);  // perhaps cut short: read it again into more room
-  }
-}
-
-// Where a name really leads: a symbolic link is followed to the file it names, so that a save
-// replaces that file and the link stays. Empty for a loop of links.
-std::filesystem::path FollowLinks(std::filesystem::path path) {
-  constexpr int kMostLinks = 40;
-  for (int links = 0; links < kMostLinks; ++links) {
-    struct stat status {};
-    if (lstat(path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) return path;
-    const std::optional<std::string> target = LinkTarget(path);
-    if (!target) return {};
-    const std::filesystem::path named(*target);
-    path = named.is_absolute() ? named : path.parent_path() / named;
-  }
-  return {};
-}
-
-// The errno of what just failed, never 0.
-int Failure() { return errno != 0 ? errno : EIO; }
-
-constexpr std::string_view kLetters =
-    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-constexpr std::size_t kTemporaryLetters = 6;
-// Between the file's name and the letters, so that a leftover is never mistaken for a file of
-// the player's such as KELVAR.GM.backup.
-constexpr std::string_view kTemporaryMark = ".saving-";
-constexpr int kTries = 100;
-
-// A name of its own beside the file (the file's name, the mark and six letters as mkstemp
-// makes them), so that two copies of the game saving into one folder at once never touch each
-// other's file in flight.
-std::string TemporaryName(const std::filesystem::path& path) {
-  static uint64_t counter = 0;
-  timespec now{};
-  clock_gettime(CLOCK_REALTIME, &now);
-  // splitmix64 of the time, the process and a count, for six letters
-  uint64_t mix = (static_cast<uint64_t>(now.tv_nsec) ^ (static_cast<uint64_t>(now.tv_sec) << 30)) +
-                 (uint64_t{static_cast<uint32_t>(getpid())} << 40) + ++counter * 0x9e3779b97f4a7c15;
-  mix = (mix ^ (mix >> 30)) * 0xbf58476d1ce4e5b9;
-  mix = (mix ^ (mix >> 27)) * 0x94d049bb133111eb;
-  mix ^= mix >> 31;
-  std::string name = path.string();
-  name += kTemporaryMark;
-  for (std::size_t letter = 0; letter < kTemporaryLetters; ++letter, mix /= kLetters.size()) {
-    name += kLetters[mix % kLetters.size()];
-  }
-  return name;
-}
-
-bool IsTemporaryName(std::string_view entry, std::string_view file_name) {
-  const std::size_t letters = file_name.size() + kTemporaryMark.size();
-  return entry.size() == letters + kTemporaryLetters &&
-         entry.substr(0, file_name.size()) == file_name &&
-         entry.substr(file_name.size(), kTemporaryMark.size()) == kTemporaryMark &&
-         entry.find_first_not_of(kLetters, letters) == std::string_view::npos;
-}
-
-// Whether the name still leads to the open file.
-bool SameFile(int file, const std::string& name) {
-  struct stat opened {};
-  struct stat named {};
-  return fstat(file, &opened) == 0 && lstat(name.c_str(), &named) == 0 &&
-         opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
-}
-
-bool Lock(int file, int how) {
-  int result = 0;
-  do {
-    result = flock(file, how);
-  } while (result != 0 && errno == EINTR);
-  return result == 0;
-}
-
-// A copy of the game holds a lock (flock) on its temporary file from before the file has a
-// name until it has taken the saved game's, so one that nobody holds was left by a copy that
-// was killed while it saved, and is removed. Where the file system has no locks, none is.
-void RemoveLeftovers(const std::filesystem::path& target) {
-  const std::filesystem::path folder = target.parent_path();
-  DIR* directory = opendir(folder.empty() ? "." : folder.c_str());
-  if (directory == nullptr) return;
-  const std::string file_name = target.filename().string();
-  while (const dirent* entry = readdir(directory)) {
-    if (!IsTemporaryName(entry->d_name, file_name)) continue;
-    const std::string name = (folder / entry->d_name).string();
-    int file = open(name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (file < 0)
-      file = open(name.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (file < 0) continue;
-    struct stat status {};
-    if (fstat(file, &status) == 0 && S_ISREG(status.st_mode) && Lock(file, LOCK_EX | LOCK_NB) &&
-        SameFile(file, name)) {
-      unlink(name.c_str());
+    int error = WriteNew(*file, bytes, faults);
+    if (error == 0 && faults != nullptr && faults->MoveFails()) error = EIO;
+    if (error == 0) error = file->TakeName();
+    if (error == NewFile::kWriteAgain) {
+      file->Remove();
+      continue;
     }
-    close(file);
-  }
-  closedir(directory);
-}
-
-// The file a save writes before it takes the target's name, locked (see RemoveLeftovers).
-// Unnamed (O_TMPFILE) where the file system allows, so that a save killed before it is done
-// leaves nothing behind; `name` is then empty. Otherwise, or when `unnamed` is false, named by
-// TemporaryName.
-int CreateTemporary(const std::filesystem::path& target, bool unnamed, std::string& name) {
-  name.clear();
-  const std::filesystem::path folder = target.parent_path();
-  int file =
-      unnamed ? open(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666)
-              : -1;
-  if (file >= 0) {
-    Lock(file, LOCK_EX);
-    return file;
-  }
-  for (int attempt = 0; attempt < kTries; ++attempt) {
-    name = TemporaryName(target);
-    file = open(name.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666);
-    if (file < 0 && errno == EEXIST) continue;
-    if (file < 0) return -1;
-    // Another copy's clean-up may have taken the file between its open and its lock.
-    Lock(file, LOCK_EX);
-    if (SameFile(file, name)) return file;
-    close(file);
-  }
-  errno = EEXIST;
-  return -1;
-}
-
-// Gives the unnamed file, written whole, a name: the target's when there is no file of that
-// name, so that nothing is ever left; otherwise a temporary one for the rename. Returns 0 and
-// the name, or the errno.
-int LinkIn(int file, const std::filesystem::path& target, bool target_is_free, std::string& name) {
-  const std::string self = "/proc/self/fd/" + std::to_string(file);
-  for (int attempt = 0; attempt < kTries; ++attempt) {
-    name = attempt == 0 && target_is_free ? target.string() : TemporaryName(target);
-    if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0 ||
-        (errno == ENOENT && linkat(file, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) == 0)) {
-      return 0;
+    if (error != 0) {
+      file->Remove();
+      return error;
     }
-    if (errno != EEXIST) break;
+    file->Close();
+    calls.Saved();
+    return 0;
   }
-  name.clear();
-  return Failure();
-}
-
-// A save keeps the earlier file's owner and group where this user may give them (root may
-// always; another user only a group of their own), so that a save by root in a player's folder
-// does not take the player's game away from them.
-// True when it has them.
-bool KeepOwner(int file, const struct stat& old) {
-  struct stat now {};
-  if (fstat(file, &now) != 0) return false;
-  if (now.st_uid == old.st_uid && now.st_gid == old.st_gid) return true;
-  return fchown(file, old.st_uid, old.st_gid) == 0 ||
-         (fchown(file, static_cast<uid_t>(-1), old.st_gid) == 0 && now.st_uid == old.st_uid);
-}
-
-// A file the player may not write is not replaced. Write permission counts for everybody,
-// root included, who the system would let write anything: a file without it is write-protected.
-bool MayWrite(const std::filesystem::path& path, const struct stat& status) {
-  return (status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0 &&
-         faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0;
-}
-
-bool Sync(int file, FileFaults* faults) {
-  if (faults != nullptr && faults->SyncFails()) {
-    errno = EIO;
-    return false;
-  }
-  return fsync(file) == 0;
-}
-
-// An open regular file's calls for OverwriteInPlace.
-class PosixFile final : public OpenFileCalls {
- public:
-  explicit PosixFile(int file) : file_(file) {}
-
-  std::optional<std::string> ReadAll() override {
-    std::string bytes;
-    std::array<char, 4096> block{};
-    while (true) {
-      const ssize_t got =
-          pread(file_, block.data(), block.size(), static_cast<off_t>(bytes.size()));
-      if (got < 0 && errno == EINTR) continue;
-      if (got < 0) return std::nullopt;
-      if (got == 0) return bytes;
-      bytes.append(block.data(), static_cast<std::size_t>(got));
-    }
-  }
-  bool WriteAt(std::string_view bytes, uint64_t offset, std::size_t& written) override {
-    const auto at = static_cast<off_t>(offset);
-    written = 0;
-    while (written < bytes.size()) {
-      const ssize_t wrote = pwrite(file_, bytes.data() + written, bytes.size() - written,
-                                   at + static_cast<off_t>(written));
-      if (wrote < 0 && errno == EINTR) continue;
-      if (wrote <= 0) break;
-      written += static_cast<std::size_t>(wrote);
-    }
-    return written == bytes.size();
-  }
-  std::optional<uint64_t> Size() override {
-    struct stat status {};
-    if (fstat(file_, &status) != 0) return std::nullopt;
-    return static_cast<uint64_t>(status.st_size);
-  }
-  bool CutTo(uint64_t size) override { return ftruncate(file_, static_cast<off_t>(size)) == 0; }
-  bool Sync() override { return fsync(file_) == 0; }
-  int Failure() override { return kelvara::Failure(); }
-
- private:
-  int file_;
-};
-
-// Overwrites the file where it is (see OverwriteInPlace). Not blocking, should a pipe have
-// taken the file's place.
-int WriteInPlace(const std::filesystem::path& path, std::string_view bytes, FileFaults* faults) {
-  const int file = open(path.c_str(), O_RDWR | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (file < 0) return Failure();
-  PosixFile calls(file);
-  int error = OverwriteInPlace(calls, bytes, faults);
-  if (close(file) != 0 && error == 0) error = Failure();
-  return error;
-}
-
-// Writes into a device or a pipe at the path, the way a shell's redirection does: the open
-// waits for a named pipe's reader, and each write for room in the pipe. The path is opened as
-// it is, so that a link the system makes up (/dev/stdout to a pipe) leads where it says.
-int WriteIntoOther(const std::filesystem::path& path, std::string_view bytes) {
-  int file = -1;
-  do {
-    file = open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
-  } while (file < 0 && errno == EINTR);
-  if (file < 0) return Failure();
-  const bool written = WriteAll(file, bytes);
-  const int error = written ? 0 : Failure();
-  if (close(file) != 0 && written) return Failure();
-  return error;
-}
-
-// Writes the new file and puts it in the target's place (see WriteWholeFile); `old` is the
-// earlier file's status, or null when there is none.
-int Replace(const std::filesystem::path& target, std::string_view bytes, const struct stat* old,
-            FileFaults* faults, bool unnamed = true) {
-  RemoveLeftovers(target);
-  std::string temporary;
-  const int file = faults != nullptr && faults->NewFileFails()
-                       ? -1
-                       : CreateTemporary(target, unnamed, temporary);
-  if (file < 0) return old != nullptr ? WriteInPlace(target, bytes, faults) : Failure();
-  if (old != nullptr) KeepOwner(file, *old);
-  if (old != nullptr && fchmod(file, old->st_mode & 07777) != 0) {
-    if (!temporary.empty()) unlink(temporary.c_str());
-    close(file);
-    return WriteInPlace(target, bytes, faults);
-  }
-  int error = WriteWithRoom(file, bytes, faults) && Sync(file, faults) ? 0 : Failure();
-  if (error == 0 && faults != nullptr && faults->MoveFails()) error = EIO;
-  if (error == 0 && temporary.empty() && LinkIn(file, target, old == nullptr, temporary) != 0) {
-    // Without /proc, and without the right to link by descriptor, an unnamed file cannot be
-    // given a name: the save is made again through a named one.
-    close(file);
-    return Replace(target, bytes, old, faults, false);
-  }
-  if (error == 0 && temporary != target.string() &&
-      std::rename(temporary.c_str(), target.c_str()) != 0) {
-    error = Failure();
-  }
-  if (error != 0 && !temporary.empty()) unlink(temporary.c_str());
-  // The lock is held until the file has its name. What it holds is on the disk already, so
-  // the close can say nothing more about the save.
-  close(file);
-  if (error != 0) return error;
-  SyncFolder(target.parent_path());
-  return 0;
 }
 
 }  // namespace
 
+int WriteWholeFile(const std::filesystem::path& path, std::string_view bytes, OtherTargets others,
+                   FileFaults* faults) {
+  const std::unique_ptr<SaveCalls> calls = SaveCallsAt(path);
+  SaveTarget target;
+  if (const int error = calls->Inspect(target); error != 0) return error;
+  if (target.folder) return EISDIR;
+  if (target.other) {
+    return others == OtherTargets::kWriteInPlace ? WriteIntoOther(*calls, bytes) : EINVAL;
+  }
+  if (target.exists && !target.may_write) return EACCES;
+  return Replace(*calls, target, bytes, faults);
+}
+
+int CanWriteWholeFile(const std::filesystem::path& path, OtherTargets others) {
+  const std::unique_ptr<SaveCalls> calls = SaveCallsAt(path);
+  SaveTarget target;
+  if (const int error = calls->Inspect(target); error != 0) return error;
+  if (target.folder) return EISDIR;
+  if (target.other) return others == OtherTargets::kRefuse ? EINVAL : calls->CanWriteOther();
+  if (!target.exists) return calls->CanCreate();
+  return target.may_write ? 0 : EACCES;
+}
+
 std::filesystem::path Files::PathOf(std::string_view name) const {
-  return folder_.empty() ? std::filesystem::path(name) : folder_ / name;
+  return folder_.empty() ? PathFromUtf8(name) : folder_ / PathFromUtf8(name);
 }
 
 bool Files::FileExists(std::string_view name) const {
   name = name.substr(0, name.find('\0'));
   name = name.substr(0, kMaxNameLength);
   if (name.empty()) return false;
-  const std::string path = PathOf(name).string();
-  // O_NONBLOCK only matters for a pipe of that name, whose open would otherwise hang the
-  // game until someone writes to it.
-  const int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (descriptor < 0) return false;
-  struct stat status {};
-  const bool is_file = fstat(descriptor, &status) == 0 && !S_ISDIR(status.st_mode);
-  close(descriptor);
-  return is_file;
-}
-
-// The new file is written whole and flushed beside the old one before it takes its name, so
-// neither a failure nor a power cut can leave a half-written file behind. It keeps the old
-// file's permissions, and its owner and group where it may.
-int WriteWholeFile(const std::filesystem::path& path, std::string_view bytes, OtherTargets others,
-                   FileFaults* faults) {
-  struct stat old {};
-  const bool exists = stat(path.c_str(), &old) == 0;
-  if (!exists && errno != ENOENT) return Failure();
-  if (exists && S_ISDIR(old.st_mode)) return EISDIR;
-  if (exists && !S_ISREG(old.st_mode)) {
-    return others == OtherTargets::kWriteInPlace ? WriteIntoOther(path, bytes) : EINVAL;
-  }
-  const std::filesystem::path target = FollowLinks(path);
-  if (target.empty()) return ELOOP;
-  if (exists && !MayWrite(target, old)) return EACCES;
-
-  return Replace(target, bytes, exists ? &old : nullptr, faults);
-}
-
-int CanWriteWholeFile(const std::filesystem::path& path, OtherTargets others) {
-  struct stat status {};
-  const bool exists = stat(path.c_str(), &status) == 0;
-  if (!exists && errno != ENOENT) return Failure();
-  if (exists && S_ISDIR(status.st_mode)) return EISDIR;
-  if (exists && !S_ISREG(status.st_mode)) {
-    if (others == OtherTargets::kRefuse) return EINVAL;
-    return access(path.c_str(), W_OK) == 0 ? 0 : Failure();
-  }
-  const std::filesystem::path target = FollowLinks(path);
-  if (target.empty()) return ELOOP;
-  if (!exists) {
-    const std::filesystem::path folder = target.parent_path();
-    return access(folder.empty() ? "." : folder.c_str(), W_OK | X_OK) == 0 ? 0 : Failure();
-  }
-  return MayWrite(target, status) ? 0 : EACCES;
+  return OpensForReading(PathOf(name));
 }
 
 bool Files::ReplaceFile(std::string_view name, std::string_view bytes) const {
@@ -417,32 +151,26 @@ bool Files::ReplaceFile(std::string_view name, std::string_view bytes) const {
   return WriteWholeFile(PathOf(name), bytes, OtherTargets::kRefuse, faults_) == 0;
 }
 
+// Read at most max_bytes and one byte, so that a larger file shows as such; each read asks for
+// no more than the faults' ReadSize.
 FileRead Files::ReadFile(std::string_view name, std::size_t max_bytes) const {
   const std::filesystem::path path = PathOf(name);
   if (faults_ != nullptr) faults_->BeforeRead(path);
-  // Not blocking, so that a pipe or a device in the file's place cannot hold the game up; only
-  // a regular file is read, anything else is not the file asked for.
-  const int file = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (file < 0) return {};
-  struct stat status {};
-  if (fstat(file, &status) != 0 || !S_ISREG(status.st_mode)) {
-    close(file);
-    return {true, std::nullopt};
+  bool opened = false;
+  const std::unique_ptr<ReadCall> read = OpenToRead(path, opened);
+  if (!read) return {opened, std::nullopt};
+  std::string bytes(max_bytes + 1, '\0');
+  std::size_t filled = 0;
+  while (filled < bytes.size()) {
+    const std::size_t wanted = bytes.size() - filled;
+    const std::size_t asked =
+        faults_ != nullptr ? std::min(wanted, faults_->ReadSize(wanted)) : wanted;
+    const std::optional<std::size_t> got = read->Read(bytes.data() + filled, asked);
+    if (!got) return {true, std::nullopt};
+    if (*got == 0) break;
+    filled += *got;
   }
-  struct Reads final : ReadCall {
-    int file;
-    explicit Reads(int opened) : file(opened) {}
-    std::optional<std::size_t> Read(char* into, std::size_t size) override {
-      while (true) {
-        const ssize_t got = read(file, into, size);
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) return std::nullopt;
-        return static_cast<std::size_t>(got);
-      }
-    }
-  } reads(file);
-  std::optional<std::string> bytes = ReadWhole(reads, max_bytes, faults_);
-  close(file);
+  bytes.resize(filled);
   return {true, std::move(bytes)};
 }
 

@@ -1,30 +1,27 @@
-// The file services on Windows, with the promises they keep elsewhere: a new file is written
-// whole under a name of its own beside the old one (CREATE_NEW), flushed to the disk and moved
-// over it, so that a failure or a power cut leaves the earlier file or the new one, never half
-// of one; a read-only file is never replaced. Names are UTF-8 in the game and wide at every
-// call into Windows, in the \\?\ form that takes paths of any length.
+// The file services' calls on Windows, for the steps of device/files.cpp. A new file is
+// made under a name of its own beside the old one (CREATE_NEW), with no sharing while it is
+// written, and moved over it in one step. Names are UTF-8 in the game and wide at every call
+// into Windows, in the \\?\ form that takes paths of any length.
 #include <windows.h>
-// windows.h names its own ReplaceFile, a macro that would rename Files::ReplaceFile.
-#undef ReplaceFile
+// aclapi.h takes its types from windows.h.
 #include <aclapi.h>
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "device/file_flow.h"
+#include "device/file_calls.h"
 #include "device/file_names.h"
-#include "device/files.h"
 
 namespace kelvara {
 namespace {
 
-constexpr std::size_t kMaxNameLength = 79;
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
 // The errno of what just failed in Windows, never 0.
@@ -70,38 +67,6 @@ bool WriteAll(HANDLE file, std::string_view bytes) {
     bytes.remove_prefix(written);
   }
   return true;
-}
-
-// What a full disk does to a write: the bytes it has room for go in, and then it fails.
-bool WriteWithRoom(HANDLE file, std::string_view bytes, FileFaults* faults) {
-  const std::optional<std::size_t> room = faults != nullptr ? faults->DiskRoom() : std::nullopt;
-  if (room && *room < bytes.size()) {
-    if (WriteAll(file, bytes.substr(0, *room))) SetLastError(ERROR_DISK_FULL);
-    return false;
-  }
-  return WriteAll(file, bytes);
-}
-
-bool Sync(HANDLE file, FileFaults* faults) {
-  if (faults != nullptr && faults->SyncFails()) {
-    SetLastError(ERROR_WRITE_FAULT);
-    return false;
-  }
-  return FlushFileBuffers(file) != 0;
-}
-
-// The folder of the saved game is made when the game first saves, each missing part of it.
-// True when it is there.
-bool MakeFolder(const std::filesystem::path& folder) {
-  const std::wstring full = LongPath(folder);
-  // Past the \\?\ and the drive (or the share), each separator ends a part to make.
-  for (std::size_t at = full.find(L'\\', full.find(L'\\', 4) + 1); at != std::wstring::npos;
-       at = full.find(L'\\', at + 1)) {
-    CreateDirectoryW(full.substr(0, at).c_str(), nullptr);
-  }
-  CreateDirectoryW(full.c_str(), nullptr);
-  const DWORD attributes = GetFileAttributesW(full.c_str());
-  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
 // What is at a path now, a symbolic link followed to its target.
@@ -264,10 +229,36 @@ bool MoveOver(HANDLE file, const std::wstring& target) {
   }
 }
 
-// An open disk file's calls for OverwriteInPlace.
-class WindowsFile final : public OpenFileCalls {
+// Whether the file's own access rights let the player write it, without changing it. A file
+// that another program has open just now (another copy of the game giving its new file the
+// name) is busy, not write-protected.
+bool MayWrite(const std::wstring& path) {
+  return Open(path, FILE_WRITE_DATA, OPEN_EXISTING).Valid() ||
+         GetLastError() != ERROR_ACCESS_DENIED;
+}
+
+// An open handle of a file, closed with it unless Close closed it first.
+template <class Calls>
+class WindowsFile : public Calls {
  public:
-  explicit WindowsFile(HANDLE file) : file_(file) {}
+  explicit WindowsFile(Handle file) : file_(std::move(file)) {}
+
+  bool Write(std::string_view bytes) override { return WriteAll(file_.Get(), bytes); }
+  bool Sync() override { return FlushFileBuffers(file_.Get()) != 0; }
+  bool Close() override { return file_.Close(); }
+  int Failure() override { return kelvara::Failure(); }
+
+ protected:
+  [[nodiscard]] HANDLE Get() const { return file_.Get(); }
+
+ private:
+  Handle file_;
+};
+
+// An earlier disk file, open to be overwritten where it is.
+class WindowsOldFile final : public WindowsFile<OldFile> {
+ public:
+  using WindowsFile::WindowsFile;
 
   std::optional<std::string> ReadAll() override {
     if (!MoveTo(0)) return std::nullopt;
@@ -275,7 +266,7 @@ class WindowsFile final : public OpenFileCalls {
     std::array<char, 4096> block{};
     for (;;) {
       DWORD got = 0;
-      if (::ReadFile(file_, block.data(), static_cast<DWORD>(block.size()), &got, nullptr) == 0) {
+      if (::ReadFile(Get(), block.data(), static_cast<DWORD>(block.size()), &got, nullptr) == 0) {
         return std::nullopt;
       }
       if (got == 0) return bytes;
@@ -288,7 +279,7 @@ class WindowsFile final : public OpenFileCalls {
     while (written < bytes.size()) {
       constexpr std::size_t kMostAtOnce = 1 << 30;
       DWORD wrote = 0;
-      if (WriteFile(file_, bytes.data() + written,
+      if (WriteFile(Get(), bytes.data() + written,
                     static_cast<DWORD>(std::min(bytes.size() - written, kMostAtOnce)), &wrote,
                     nullptr) == 0 ||
           wrote == 0) {
@@ -300,137 +291,138 @@ class WindowsFile final : public OpenFileCalls {
   }
   std::optional<uint64_t> Size() override {
     LARGE_INTEGER size{};
-    if (GetFileSizeEx(file_, &size) == 0) return std::nullopt;
+    if (GetFileSizeEx(Get(), &size) == 0) return std::nullopt;
     return static_cast<uint64_t>(size.QuadPart);
   }
-  bool CutTo(uint64_t size) override { return MoveTo(size) && SetEndOfFile(file_) != 0; }
-  bool Sync() override { return FlushFileBuffers(file_) != 0; }
-  int Failure() override { return kelvara::Failure(); }
+  bool CutTo(uint64_t size) override { return MoveTo(size) && SetEndOfFile(Get()) != 0; }
 
  private:
   bool MoveTo(uint64_t offset) {
     LARGE_INTEGER at{};
     at.QuadPart = static_cast<LONGLONG>(offset);
-    return SetFilePointerEx(file_, at, nullptr, FILE_BEGIN) != 0;
+    return SetFilePointerEx(Get(), at, nullptr, FILE_BEGIN) != 0;
   }
-
-  HANDLE file_;
 };
 
-// Overwrites the file where it is: a disk file as OverwriteInPlace says, a device or a pipe
-// by writing into it.
-int WriteInPlace(const std::wstring& path, std::string_view bytes, bool disk_file,
-                 FileFaults* faults) {
-  Handle file = Open(path, disk_file ? GENERIC_READ | GENERIC_WRITE : GENERIC_WRITE, OPEN_EXISTING);
-  if (!file.Valid()) return Failure();
-  int error = 0;
-  if (disk_file) {
-    WindowsFile calls(file.Get());
-    error = OverwriteInPlace(calls, bytes, faults);
-  } else if (!WriteAll(file.Get(), bytes)) {
-    error = Failure();
+// The new file of a save, under its temporary name and shut to everybody else.
+class WindowsNewFile final : public WindowsFile<NewFile> {
+ public:
+  WindowsNewFile(Handle file, std::wstring name, const Target& target)
+      : WindowsFile(std::move(file)), name_(std::move(name)), target_(target) {}
+
+  bool KeepOld() override {
+    return KeepAttributesAndRights(Get(), target_.path, target_.attributes);
   }
-  if (!file.Close() && error == 0) error = Failure();
-  return error;
-}
-
-// Whether the file's own access rights let the player write it, without changing it. A file
-// that another program has open just now (another copy of the game giving its new file the
-// name) is busy, not write-protected.
-bool MayWrite(const std::wstring& path) {
-  return Open(path, FILE_WRITE_DATA, OPEN_EXISTING).Valid() ||
-         GetLastError() != ERROR_ACCESS_DENIED;
-}
-
-}  // namespace
-
-std::filesystem::path Files::PathOf(std::string_view name) const {
-  return folder_.empty() ? PathFromUtf8(name) : folder_ / PathFromUtf8(name);
-}
-
-bool Files::FileExists(std::string_view name) const {
-  name = name.substr(0, name.find('\0'));
-  name = name.substr(0, kMaxNameLength);
-  if (name.empty()) return false;
-  // Without FILE_FLAG_BACKUP_SEMANTICS a folder does not open.
-  return Open(LongPath(PathOf(name)), GENERIC_READ, OPEN_EXISTING).Valid();
-}
-
-int WriteWholeFile(const std::filesystem::path& path, std::string_view bytes, OtherTargets others,
-                   FileFaults* faults) {
-  Target target;
-  if (const int error = Inspect(path, target); error != 0) return error;
-  if (target.directory) return EISDIR;
-  if (target.exists && !target.disk_file) {
-    return others == OtherTargets::kWriteInPlace ? WriteInPlace(target.path, bytes, false, faults)
-                                                 : EINVAL;
+  int TakeName() override { return MoveOver(Get(), target_.path) ? 0 : kelvara::Failure(); }
+  // Closed first: the file is open with no sharing, so Windows would not remove it.
+  void Remove() override {
+    Close();
+    DeleteFileW(name_.c_str());
   }
-  if (target.exists && (target.read_only || !MayWrite(target.path))) return EACCES;
 
-  RemoveLeftovers(target.path);
-  std::wstring temporary;
-  Handle file = faults != nullptr && faults->NewFileFails()
-                    ? Handle(INVALID_HANDLE_VALUE)
-                    : CreateTemporary(target.path, temporary);
-  if (!file.Valid()) {
-    return target.exists ? WriteInPlace(target.path, bytes, true, faults) : Failure();
-  }
-  if (target.exists && !KeepAttributesAndRights(file.Get(), target.path, target.attributes)) {
-    file.Close();
-    DeleteFileW(temporary.c_str());
-    return WriteInPlace(target.path, bytes, true, faults);
-  }
-  int error = WriteWithRoom(file.Get(), bytes, faults) && Sync(file.Get(), faults) ? 0 : Failure();
-  if (error == 0 && faults != nullptr && faults->MoveFails()) error = EIO;
-  if (error == 0 && !MoveOver(file.Get(), target.path)) error = Failure();
-  // What the file holds is on the disk already, so the close can say nothing more about it.
-  file.Close();
-  if (error != 0) DeleteFileW(temporary.c_str());
-  return error;
-}
+ private:
+  std::wstring name_;
+  const Target& target_;
+};
 
-int CanWriteWholeFile(const std::filesystem::path& path, OtherTargets others) {
-  Target target;
-  if (const int error = Inspect(path, target); error != 0) return error;
-  if (target.directory) return EISDIR;
-  if (!target.exists) {
-    // The folder must be there and take a new file: one is made and removed again.
+class WindowsSave final : public SaveCalls {
+ public:
+  explicit WindowsSave(std::filesystem::path path) : path_(std::move(path)) {}
+
+  int Inspect(SaveTarget& target) override {
+    if (const int error = kelvara::Inspect(path_, target_); error != 0) return error;
+    target.exists = target_.exists;
+    target.folder = target_.directory;
+    target.other = target_.exists && !target_.disk_file;
+    target.may_write = target_.exists && target_.disk_file && !target_.directory &&
+                       !target_.read_only && MayWrite(target_.path);
+    return 0;
+  }
+  std::unique_ptr<SystemFile> OpenOther() override {
+    Handle file = Open(target_.path, GENERIC_WRITE, OPEN_EXISTING);
+    if (!file.Valid()) return nullptr;
+    return std::make_unique<WindowsFile<SystemFile>>(std::move(file));
+  }
+  int CanWriteOther() override {
+    return Open(target_.path, GENERIC_WRITE, OPEN_EXISTING).Valid() ? 0 : kelvara::Failure();
+  }
+  std::unique_ptr<OldFile> OpenOld() override {
+    Handle file = Open(target_.path, GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING);
+    if (!file.Valid()) return nullptr;
+    return std::make_unique<WindowsOldFile>(std::move(file));
+  }
+  void RemoveLeftovers() override { kelvara::RemoveLeftovers(target_.path); }
+  std::unique_ptr<NewFile> CreateNew() override {
+    std::wstring name;
+    Handle file = CreateTemporary(target_.path, name);
+    if (!file.Valid()) return nullptr;
+    return std::make_unique<WindowsNewFile>(std::move(file), std::move(name), target_);
+  }
+  // The folder must be there and take a new file: one is made and removed again.
+  int CanCreate() override {
     std::wstring probe;
-    Handle file = CreateTemporary(target.path, probe);
-    if (!file.Valid()) return Failure();
+    Handle file = CreateTemporary(target_.path, probe);
+    if (!file.Valid()) return kelvara::Failure();
     file.Close();
     DeleteFileW(probe.c_str());
     return 0;
   }
-  if (!target.disk_file) {
-    if (others == OtherTargets::kRefuse) return EINVAL;
-    return Open(target.path, GENERIC_WRITE, OPEN_EXISTING).Valid() ? 0 : Failure();
-  }
-  return !target.read_only && MayWrite(target.path) ? 0 : EACCES;
-}
+  // MoveOver has flushed the new name to the disk with the file.
+  void Saved() override {}
+  int Failure() override { return kelvara::Failure(); }
 
-bool Files::ReplaceFile(std::string_view name, std::string_view bytes) const {
-  if (!folder_.empty() && !MakeFolder(folder_)) return false;
-  return WriteWholeFile(PathOf(name), bytes, OtherTargets::kRefuse, faults_) == 0;
-}
+ private:
+  std::filesystem::path path_;
+  Target target_;
+};
 
-FileRead Files::ReadFile(std::string_view name, std::size_t max_bytes) const {
-  const std::filesystem::path path = PathOf(name);
-  if (faults_ != nullptr) faults_->BeforeRead(path);
-  Handle file = Open(LongPath(path), GENERIC_READ, OPEN_EXISTING);
-  if (!file.Valid()) return {};
-  // Only a file on the disk is read: a device or a pipe in its place is not the file asked for.
-  if (GetFileType(file.Get()) != FILE_TYPE_DISK) return {true, std::nullopt};
-  struct Reads final : ReadCall {
-    HANDLE file;
-    explicit Reads(HANDLE opened) : file(opened) {}
-    std::optional<std::size_t> Read(char* into, std::size_t size) override {
-      DWORD got = 0;
-      if (::ReadFile(file, into, static_cast<DWORD>(size), &got, nullptr) == 0) return std::nullopt;
-      return got;
+class WindowsRead final : public ReadCall {
+ public:
+  explicit WindowsRead(Handle file) : file_(std::move(file)) {}
+
+  std::optional<std::size_t> Read(char* into, std::size_t size) override {
+    DWORD got = 0;
+    if (::ReadFile(file_.Get(), into, static_cast<DWORD>(size), &got, nullptr) == 0) {
+      return std::nullopt;
     }
-  } reads(file.Get());
-  return {true, ReadWhole(reads, max_bytes, faults_)};
+    return got;
+  }
+
+ private:
+  Handle file_;
+};
+
+}  // namespace
+
+std::unique_ptr<SaveCalls> SaveCallsAt(const std::filesystem::path& path) {
+  return std::make_unique<WindowsSave>(path);
+}
+
+// The folder of the saved game is made when the game first saves, each missing part of it.
+// True when it is there.
+bool MakeFolder(const std::filesystem::path& folder) {
+  const std::wstring full = LongPath(folder);
+  // Past the \\?\ and the drive (or the share), each separator ends a part to make.
+  for (std::size_t at = full.find(L'\\', full.find(L'\\', 4) + 1); at != std::wstring::npos;
+       at = full.find(L'\\', at + 1)) {
+    CreateDirectoryW(full.substr(0, at).c_str(), nullptr);
+  }
+  CreateDirectoryW(full.c_str(), nullptr);
+  const DWORD attributes = GetFileAttributesW(full.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+// Without FILE_FLAG_BACKUP_SEMANTICS a folder does not open.
+bool OpensForReading(const std::filesystem::path& path) {
+  return Open(LongPath(path), GENERIC_READ, OPEN_EXISTING).Valid();
+}
+
+// Only a file on the disk is read: a device or a pipe in its place is not the file asked for.
+std::unique_ptr<ReadCall> OpenToRead(const std::filesystem::path& path, bool& opened) {
+  Handle file = Open(LongPath(path), GENERIC_READ, OPEN_EXISTING);
+  opened = file.Valid();
+  if (!opened || GetFileType(file.Get()) != FILE_TYPE_DISK) return nullptr;
+  return std::make_unique<WindowsRead>(std::move(file));
 }
 
 }  // namespace kelvara
