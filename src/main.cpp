@@ -31,6 +31,7 @@
 #include "device/machine.h"
 #include "game/game.h"
 #include "host/headless/headless_host.h"
+#include "host/headless/stop_at_move.h"
 #include "host/output_file.h"
 #include "host/program_signals.h"
 #include "host/script_feed.h"
@@ -58,6 +59,7 @@ constexpr std::string_view kHelp =
        kelvara --headless [--no-mouse] [--time HH:MM:SS] [--save-dir DIR]
                [--script FILE|-] [--trace FILE|-] [--dump FILE]
                [--text FILE] [--screenshot FILE.png] [--record FILE]
+               [--stop-at-move N]
        kelvara -h | --help | --version
 
 The KELVARA strategy board game, in a window, or headless in virtual time.
@@ -117,6 +119,9 @@ Headless:
   --text FILE           write the text the screen shows at the end (25 lines
                         of 80)
   --screenshot FILE.png write the picture at the end as a PNG
+  --stop-at-move N      end the run at the moment of the script's Nth placement
+                        (a piece put down by either side; 0: the game's first
+                        wait), as a replay seeking there shows it
 )";
 
 class UsageError : public std::runtime_error {
@@ -140,6 +145,7 @@ struct CommandLine {
   std::string dump;
   std::string text;
   std::string screenshot;
+  std::optional<int> stop_at_move;
 };
 
 // Option codes for getopt_long, which reports an option by the code it returns.
@@ -159,6 +165,7 @@ enum OptionCode : int {
   kDumpOption,
   kTextOption,
   kScreenshotOption,
+  kStopAtMoveOption,
 };
 
 constexpr std::array kOptions{
@@ -177,6 +184,7 @@ constexpr std::array kOptions{
     option{"dump", required_argument, nullptr, kDumpOption},
     option{"text", required_argument, nullptr, kTextOption},
     option{"screenshot", required_argument, nullptr, kScreenshotOption},
+    option{"stop-at-move", required_argument, nullptr, kStopAtMoveOption},
     option{nullptr, 0, nullptr, 0},
 };
 
@@ -300,6 +308,17 @@ void TakeOption(CommandLine& line, int code, const char* value) {
     case kScreenshotOption:
       line.screenshot = FileName("--screenshot", value);
       break;
+    case kStopAtMoveOption: {
+      const std::string_view text(value);
+      int move = 0;
+      const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), move);
+      if (error != std::errc() || end != text.data() + text.size() || move < 0) {
+        throw UsageError("--stop-at-move needs a whole number from 0, not \"" + std::string(value) +
+                         "\"");
+      }
+      line.stop_at_move = move;
+      break;
+    }
     default:
       break;
   }
@@ -329,6 +348,7 @@ void Check(const CommandLine& line) {
   if (line.headless && line.volume) {
     throw UsageError("--volume is for the window; it does not go with --headless");
   }
+  if (line.stop_at_move && !line.headless) throw UsageError("--stop-at-move needs --headless");
   if (line.headless) return;
   for (const auto& [option, value] :
        {std::pair{"--script", &line.script}, std::pair{"--trace", &line.trace},
@@ -412,11 +432,33 @@ std::unique_ptr<OutputFile> OpenOutput(const std::string& path) {
 
 // Runs the program, then closes the file written as it ran and writes the files asked for at
 // its end. Each file that cannot be written is a line of its own, and the status is then 1.
-int Play(Host& host, const CommandLine& line, OutputFile* running_output) {
-  Machine machine(host);
-  machine.files.SetFolder(line.save_dir);
-  Game game(machine);
-  int status = RunProgram(game);
+// A replay that seeks runs the program again from its start (ProgramRestart), its saved game
+// in a folder of its own (scratch), as it is whenever the run begins sought.
+struct PlayRuns {
+  SeekScratch* scratch = nullptr;
+  bool begins_sought = false;
+  // Before the files of the end: may refuse the run's end (UsageError).
+  std::function<void()> check_end;
+};
+
+int Play(Host& host, const CommandLine& line, OutputFile* running_output,
+         const PlayRuns& runs = {}) {
+  std::unique_ptr<Machine> machine;
+  std::unique_ptr<Game> game;
+  int status = 0;
+  for (bool sought = runs.begins_sought;; sought = true) {
+    game.reset();
+    machine.reset();
+    machine = std::make_unique<Machine>(host);
+    machine->files.SetFolder(sought && runs.scratch != nullptr ? runs.scratch->Reset()
+                                                               : line.save_dir);
+    game = std::make_unique<Game>(*machine);
+    try {
+      status = RunProgram(*game);
+      break;
+    } catch (const ProgramRestart&) {
+    }
+  }
   const auto write = [&status](const std::function<void()>& output) {
     try {
       output();
@@ -428,9 +470,10 @@ int Play(Host& host, const CommandLine& line, OutputFile* running_output) {
   if (running_output != nullptr) write([running_output] { running_output->Close(); });
   // A game ended by a signal has no end to show.
   if (EndSignal() != 0) return status;
-  if (!line.dump.empty()) write([&] { WriteDump(machine, line.dump); });
-  if (!line.text.empty()) write([&] { WriteText(machine, line.text); });
-  if (!line.screenshot.empty()) write([&] { WriteScreenshot(machine, line.screenshot); });
+  if (runs.check_end) runs.check_end();
+  if (!line.dump.empty()) write([&] { WriteDump(*machine, line.dump); });
+  if (!line.text.empty()) write([&] { WriteText(*machine, line.text); });
+  if (!line.screenshot.empty()) write([&] { WriteScreenshot(*machine, line.screenshot); });
   return status;
 }
 
@@ -450,8 +493,21 @@ int RunHeadless(const CommandLine& line) {
     recorder.emplace(record, options.time_of_day_seconds, options.mouse);
     options.recorder = &*recorder;
   }
-  HeadlessHost host(std::move(options));
-  int status = Play(host, line, trace_file.get());
+  std::unique_ptr<HeadlessHost> host;
+  PlayRuns runs;
+  if (line.stop_at_move) {
+    auto stopping = std::make_unique<StopAtMoveHost>(std::move(options), *line.stop_at_move);
+    // A move the game never came to is said, and nothing of the end is written.
+    runs.check_end = [&line, stopping = stopping.get()] {
+      if (stopping->Stopped() || stopping->ScriptFailure()) return;
+      throw UsageError("--stop-at-move " + std::to_string(*line.stop_at_move) + ": the game made " +
+                       std::to_string(stopping->Placements()) + " placements");
+    };
+    host = std::move(stopping);
+  } else {
+    host = std::make_unique<HeadlessHost>(std::move(options));
+  }
+  int status = Play(*host, line, trace_file.get(), runs);
   if (record_file) {
     try {
       record_file->Close();
@@ -460,7 +516,7 @@ int RunHeadless(const CommandLine& line) {
       status = kRunError;
     }
   }
-  if (host.ScriptFailure()) RefuseScript(line.script, host.ScriptFailure());
+  if (host->ScriptFailure()) RefuseScript(line.script, host->ScriptFailure());
   return status;
 }
 

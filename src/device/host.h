@@ -37,6 +37,11 @@ struct ProgramEnd {
   int status = 0;
 };
 
+// Thrown from a host's wait when the program must run again from its start on the same host
+// (a replay going back to an earlier moment plays the game again from its start). Caught where
+// the program is run, which runs it afresh on a new machine over the same host.
+struct ProgramRestart {};
+
 class Host {
  public:
   virtual ~Host() = default;
@@ -83,6 +88,9 @@ class Host {
   virtual void OnKey(int /*character*/, int /*scan*/) {}
   virtual void OnMouse(int /*left*/, int /*right*/, int /*x*/, int /*y*/) {}
   virtual void OnExit(int /*status*/) {}
+  // A piece has been put down for good, its tile and every flip it made drawn: the player's
+  // (red) or the computer's, on the board's column (1..23) and row (1..14).
+  virtual void OnPlacement(bool /*red*/, int /*column*/, int /*row*/, int /*flips*/) {}
 };
 
 }  // namespace kelvara

@@ -46,6 +46,10 @@ double ReplayClock::WaitEnd(double real, std::optional<double> moment) const {
 ReplayClock::Step ReplayClock::Toward(double tick, double real) {
   Step step;
   tick = std::min(tick, kMostTicks);
+  if (Paused()) {
+    step.wake = real + kLongestSleepSeconds;
+    return step;
+  }
   const double due = feed_ && speed_ == 0 ? real : origin_real_ + (tick - origin_tick_) / Pace();
   if (TickTime(real) < tick && !(feed_ && real >= due)) {
     step.wake = std::min(due, real + kLongestSleepSeconds);
@@ -82,11 +86,19 @@ void ReplayClock::SetSpeed(int speed, double real) {
   speed_ = speed;
 }
 
+void ReplayClock::Pause(bool paused, double real) {
+  if (!feed_ || paused == paused_) return;
+  origin_tick_ = replay_now_;
+  origin_real_ = real;
+  paused_ = paused;
+}
+
 void ReplayClock::TakeOver(double real) {
   if (!feed_) return;
   origin_tick_ = replay_now_;
   origin_real_ = real;
   feed_.reset();
+  paused_ = false;
 }
 
 double ReplayClock::RealTicks(double tick) const {

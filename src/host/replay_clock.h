@@ -74,6 +74,10 @@ class ReplayClock {
   void SetSpeed(int speed, double real);
   // The player takes over: the clock goes on from the replay's moment at the game's pace.
   void TakeOver(double real);
+  // A paused replay's clock stands still, and no wait on it ends, until it goes on again from
+  // the same moment at its speed (ignored once it has ended).
+  void Pause(bool paused, double real);
+  [[nodiscard]] bool Paused() const { return feed_ && paused_; }
 
   // The real moment, in ticks since the start, when the game's clock stands at the tick: a
   // replay's notes are shorter by its speed.
@@ -85,6 +89,7 @@ class ReplayClock {
 
   std::optional<ScriptFeed> feed_;  // while a replay plays
   int speed_ = 1;
+  bool paused_ = false;
   double poll_seconds_ = 0;
   std::optional<double> last_poll_;
   double replay_now_ = 0;  // the game's clock while a replay plays

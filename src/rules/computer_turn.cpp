@@ -53,10 +53,11 @@ void PlaceAndFlip(Game& game, Cell cell) {
   game.Tone(400, 0.3);
   game.machine.clock.WaitSeconds(1);
   game.key_cursor.Reset();
-  FlipCapturedRuns(game, cell.column, cell.row, CellState::kWhite);
+  const int16_t flips = FlipCapturedRuns(game, cell.column, cell.row, CellState::kWhite);
   game.Tone(400, 0.5);
   game.machine.clock.WaitTicks(10);
   PlaceTile(board, Tile::kWhitePiece, cell.column, cell.row);
+  game.machine.host.OnPlacement(false, cell.column, cell.row, flips);
   game.machine.clock.WaitTicks(3);
 }
 

@@ -80,6 +80,7 @@ bool Place(Game& game) {
   game.Tone(400, 0.5);
   game.machine.clock.WaitTicks(10);
   PlaceTile(board, Tile::kRedPiece, cell->column, cell->row);
+  if (total > 0) game.machine.host.OnPlacement(true, cell->column, cell->row, total);
   game.machine.clock.WaitTicks(3);
   if (total > 0) return true;
   game.BeepIfSound();

@@ -10,6 +10,7 @@
 #include <iterator>
 #include <mutex>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <utility>
@@ -186,6 +187,16 @@ AutoGame PlayAutoGame(bool mouse) {
   run.ticks = host.TickCount();
   run.script = player.Script("h", "key n\nkey x\n");
   return run;
+}
+
+std::string AutoGameRecording(bool mouse) {
+  std::ostringstream recording;
+  FlowSettings settings;
+  settings.mouse = mouse;
+  settings.record = &recording;
+  const FlowRun run = RunFlow(PlayAutoGame(mouse).script, settings);
+  EXPECT_EQ(run.status, 0);
+  return recording.str();
 }
 
 }  // namespace kelvara::test

@@ -65,4 +65,8 @@ struct AutoGame {
 };
 AutoGame PlayAutoGame(bool mouse);
 
+// The recording of that whole game, as --record writes it (a whole game of some 120
+// placements, both sides').
+std::string AutoGameRecording(bool mouse);
+
 }  // namespace kelvara::test

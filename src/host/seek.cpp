@@ -1,0 +1,139 @@
+#include "host/seek.h"
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <stdexcept>
+#include <system_error>
+#include <utility>
+
+#include "device/machine.h"
+#include "host/time_of_day.h"
+
+namespace kelvara {
+
+std::string PlacementJson(const Placement& placement) {
+  return std::string("{\"side\":\"") + (placement.red ? "red" : "white") +
+         "\",\"column\":" + std::to_string(placement.column) +
+         ",\"row\":" + std::to_string(placement.row) +
+         ",\"flips\":" + std::to_string(placement.flips) +
+         ",\"tick\":" + std::to_string(placement.tick) + '}';
+}
+
+void PlacementWatch::Placed(bool red, int column, int row, int flips) {
+  Placement placement;
+  placement.red = red;
+  placement.column = column;
+  placement.row = row;
+  placement.flips = flips;
+  placements_.push_back(placement);
+  due_ = true;
+}
+
+bool PlacementWatch::Wait(uint64_t tick) {
+  if (!due_) return false;
+  due_ = false;
+  passed_ = static_cast<int>(placements_.size());
+  if (!placements_.empty()) placements_.back().tick = tick;
+  return true;
+}
+
+ReplayRun::ReplayRun(const Recording& recording, std::optional<int> stop_at)
+    : start_time_of_day_(recording.header.time_of_day_seconds),
+      mouse_(recording.header.mouse),
+      stop_at_(stop_at),
+      // At once: the clock stands still between the waits and jumps to each one's end.
+      clock_(recording.lines, recording.header.mouse, 0, 0, nullptr) {}
+
+int ReplayRun::TimeOfDaySeconds() { return TimeOfDayAfter(start_time_of_day_, TickCount()); }
+
+void ReplayRun::AtWait() {
+  if (!watch_.Wait(clock_.Ticks(0)) || !stop_at_ || watch_.Passed() != *stop_at_) return;
+  stopped_ = true;
+  throw ProgramEnd{0};
+}
+
+void ReplayRun::ClockWait(double tick) {
+  (void)clock_.Toward(tick, 0);
+  clock_.ClockWaitEnded(*machine_, 0);
+}
+
+void ReplayRun::WaitForTick() {
+  AtWait();
+  ClockWait(clock_.WaitEnd(0));
+}
+
+void ReplayRun::WaitForTime(double tick_time) {
+  AtWait();
+  ClockWait(clock_.WaitEnd(0, tick_time));
+}
+
+void ReplayRun::WaitForInput() {
+  AtWait();
+  const std::optional<double> when = clock_.InputMoment(0);
+  // The recording is used up: here the player would take over.
+  if (!when) throw ProgramEnd{0};
+  (void)clock_.Toward(*when, 0);
+  clock_.HandOver(*machine_, 0);
+}
+
+SeekScratch::SeekScratch(std::string name, std::optional<std::string> seed)
+    : name_(std::move(name)), seed_(std::move(seed)) {}
+
+SeekScratch::~SeekScratch() {
+  if (folder_.empty()) return;
+  std::error_code ignored;
+  std::filesystem::remove_all(folder_, ignored);
+}
+
+const std::filesystem::path& SeekScratch::Reset() {
+  std::error_code error;
+  if (folder_.empty()) {
+    const std::filesystem::path temporary = std::filesystem::temp_directory_path(error);
+    if (error) throw std::runtime_error("cannot find a temporary folder: " + error.message());
+    for (int attempt = 0; folder_.empty(); ++attempt) {
+      const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
+      std::filesystem::path folder =
+          temporary / ("kelvara-seek-" + std::to_string(stamp) + "-" + std::to_string(attempt));
+      // Made here and now, so that it is nobody else's.
+      if (std::filesystem::create_directory(folder, error)) folder_ = std::move(folder);
+      if (error && attempt > 100) {
+        throw std::runtime_error("cannot make a folder in " + temporary.string() + ": " +
+                                 error.message());
+      }
+    }
+  }
+  const std::filesystem::path saved = folder_ / name_;
+  if (seed_) {
+    // C's files, not the streams: the page's download carries no code of theirs.
+#ifdef _WIN32
+    std::FILE* out = _wfopen(saved.c_str(), L"wb");
+#else
+    std::FILE* out = std::fopen(saved.c_str(), "wb");
+#endif
+    const bool written =
+        out != nullptr && std::fwrite(seed_->data(), 1, seed_->size(), out) == seed_->size();
+    if (out != nullptr && std::fclose(out) != 0) error = std::make_error_code(std::errc::io_error);
+    if (!written || error) {
+      throw std::runtime_error("cannot write " + saved.string() + ": " + std::strerror(errno));
+    }
+  } else {
+    std::filesystem::remove(saved, error);
+  }
+  return folder_;
+}
+
+std::vector<Placement> IndexPlacements(const Recording& recording, const GameRun& run,
+                                       const std::filesystem::path& save_folder) {
+  ReplayRun replay(recording);
+  run(replay, save_folder);
+  std::vector<Placement> placements = replay.Watch().Placements();
+  // A placement whose moment never came (the recording ended first) cannot be sought.
+  if (static_cast<int>(placements.size()) > replay.Watch().Passed()) {
+    placements.resize(static_cast<std::size_t>(replay.Watch().Passed()));
+  }
+  return placements;
+}
+
+}  // namespace kelvara

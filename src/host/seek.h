@@ -1,0 +1,131 @@
+// Seeking in a replay: the placements of a recording's game, and the way back to the moment of
+// any of them.
+//
+// A placement is a piece put down for good by the player (red) or the computer (white): not a
+// pass, not a take-back, not a refused move. They are numbered 1..M in the order the game makes
+// them; a take-back that lifts pieces again numbers nothing anew. The moment of placement k is
+// the game's first wait (on the clock or for input) after Host::OnPlacement told of it: its
+// tile and all its flips are drawn then. Moment 0 is the game's first wait.
+//
+// The game is deterministic, so a seek plays the recording again from its start in virtual
+// time, silently, up to the moment asked for: a whole game costs a few milliseconds. The window
+// and the page do that on their own host (throwing ProgramRestart from a wait and stopping at
+// the moment); ReplayRun does it with no host around it, for the index of a recording's
+// placements and for the tests.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "device/host.h"
+#include "host/replay_clock.h"
+#include "host/script_feed.h"
+
+namespace kelvara {
+
+struct Placement {
+  bool red = true;    // the player's; false: the computer's
+  int column = 0;     // 1..23
+  int row = 0;        // 1..14
+  int flips = 0;      // the pieces it turned
+  uint64_t tick = 0;  // the game's tick at its moment
+  friend bool operator==(const Placement&, const Placement&) = default;
+};
+
+// {"side":"red","column":C,"row":R,"flips":F,"tick":T}
+[[nodiscard]] std::string PlacementJson(const Placement& placement);
+
+// Counts the placements of one run of the game and tells when their moments come. Every host
+// that seeks keeps one: OnPlacement goes to Placed, and every wait starts with Wait.
+class PlacementWatch {
+ public:
+  void Placed(bool red, int column, int row, int flips);
+  // The start of a wait at this tick: true when it is a moment (the run's first wait, or the
+  // first after a placement); Passed() then counts that placement.
+  bool Wait(uint64_t tick);
+  // The last placement whose moment has come: 0 before the first.
+  [[nodiscard]] int Passed() const { return passed_; }
+  // Every placement so far, the last one's tick set once its moment has come.
+  [[nodiscard]] const std::vector<Placement>& Placements() const { return placements_; }
+
+ private:
+  std::vector<Placement> placements_;
+  bool due_ = true;  // the next wait is a moment
+  int passed_ = 0;
+};
+
+// Runs the game once over the host, from its start until it ends or the host throws
+// ProgramEnd: a fresh machine and game, as the program does (RunProgram), with its saved game
+// in the folder. Given by the program's top, which alone sees the game.
+using GameRun = std::function<void(Host& host, const std::filesystem::path& save_folder)>;
+
+// A host that plays a recording in virtual time as the window's replay clock plays it at once
+// (no sound, no picture), counting the placements; with a stop, it ends the run (ProgramEnd
+// with status 0) at that placement's moment, the machine's screen then showing it.
+class ReplayRun final : public Host {
+ public:
+  ReplayRun(const Recording& recording, std::optional<int> stop_at = std::nullopt);
+
+  void Attach(Machine& machine) override { machine_ = &machine; }
+  uint32_t TickCount() override { return clock_.TickCount(0); }
+  double TickTime() override { return clock_.TickTime(0); }
+  int TimeOfDaySeconds() override;
+  int MouseButtons() override { return mouse_ ? 2 : 0; }
+  void WaitForTick() override;
+  void WaitForTime(double tick_time) override;
+  void WaitForInput() override;
+  void OnPlacement(bool red, int column, int row, int flips) override {
+    watch_.Placed(red, column, row, flips);
+  }
+
+  [[nodiscard]] const PlacementWatch& Watch() const { return watch_; }
+  // Whether the run stopped at the moment asked for.
+  [[nodiscard]] bool Stopped() const { return stopped_; }
+
+ private:
+  void AtWait();
+  void ClockWait(double tick);
+
+  int start_time_of_day_;
+  bool mouse_;
+  std::optional<int> stop_at_;
+  ReplayClock clock_;
+  PlacementWatch watch_;
+  Machine* machine_ = nullptr;
+  bool stopped_ = false;
+};
+
+// A folder of its own for the saved game of a replay that seeks: a seek plays again what the
+// replay has played already, saves included, and the saved game on the disk is the player's.
+// The folder holds the saved game as it stood when the replay began, and every run is given it
+// so again (Reset). It is removed with this object.
+class SeekScratch {
+ public:
+  // The saved game's name and the folder it is in (empty: the current directory); seed: its
+  // bytes when the replay began, none when there was no saved game.
+  SeekScratch(std::string name, std::optional<std::string> seed);
+  ~SeekScratch();
+  SeekScratch(const SeekScratch&) = delete;
+  SeekScratch& operator=(const SeekScratch&) = delete;
+
+  // The folder, holding the saved game as it was when the replay began. Throws
+  // std::runtime_error when it cannot be made.
+  [[nodiscard]] const std::filesystem::path& Reset();
+
+ private:
+  std::string name_;
+  std::optional<std::string> seed_;
+  std::filesystem::path folder_;
+};
+
+// The placements of a recording's game, each with its moment's tick: the game run once in
+// virtual time over ReplayRun.
+[[nodiscard]] std::vector<Placement> IndexPlacements(const Recording& recording, const GameRun& run,
+                                                     const std::filesystem::path& save_folder);
+
+}  // namespace kelvara

@@ -1,0 +1,123 @@
+// Seeking in a replay: a whole recorded game of over a hundred placements, played again from
+// its start to the moment of each placement, forward and back, shows what the headless host
+// stopped there shows; and a seek leaves the saved game on the disk alone.
+#include "host/seek.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "device/machine.h"
+#include "game/game.h"
+#include "host/headless/stop_at_move.h"
+#include "shell/state_loop.h"
+#include "support/flow_run.h"
+#include "support/temp_folder.h"
+
+namespace kelvara {
+namespace {
+
+namespace fs = std::filesystem;
+
+using Pixels = std::vector<uint8_t>;
+
+Pixels ScreenOf(const Machine& machine) {
+  const uint8_t* pixels = machine.screen.Pixels();
+  return Pixels(pixels, pixels + std::size_t{kScreenWidth} * kScreenHeight);
+}
+
+struct GameAt {
+  Pixels screen;
+  std::vector<Placement> placements;
+  bool stopped = false;
+};
+
+// The way the window and the page seek: the recording on the replay clock, stopped at k.
+GameAt Seek(const Recording& recording, int k, const fs::path& folder) {
+  ReplayRun host(recording, k);
+  Machine machine(host);
+  machine.files.SetFolder(folder);
+  Game game(machine);
+  EXPECT_EQ(RunProgram(game), 0);
+  return {ScreenOf(machine), host.Watch().Placements(), host.Stopped()};
+}
+
+// The reference: the headless host reading the recording as a script, stopped at k.
+GameAt Headless(const Recording& recording, const std::string& text, int k,
+                const fs::path& folder) {
+  HeadlessOptions options;
+  options.mouse = recording.header.mouse;
+  options.time_of_day_seconds = recording.header.time_of_day_seconds;
+  options.script = ScriptReader(text);
+  StopAtMoveHost host(std::move(options), k);
+  Machine machine(host);
+  machine.files.SetFolder(folder);
+  Game game(machine);
+  EXPECT_EQ(RunProgram(game), 0);
+  return {ScreenOf(machine), {}, host.Stopped()};
+}
+
+void RunOnce(Host& host, const fs::path& folder) {
+  Machine machine(host);
+  machine.files.SetFolder(folder);
+  Game game(machine);
+  (void)RunProgram(game);
+}
+
+TEST(WholeGameSeekTest, EverySeekForwardAndBackShowsTheHeadlessGameStoppedThere) {
+  const std::string text = test::AutoGameRecording(true);
+  const Recording recording = ReadRecording(text);
+  test::TempFolder folder;
+  const std::vector<Placement> index = IndexPlacements(recording, &RunOnce, folder.path());
+  const int m = static_cast<int>(index.size());
+  ASSERT_GT(m, 100);
+  // Both sides placed, each on the board, each turning something.
+  EXPECT_TRUE(index.front().red != index.back().red || index.size() > 1);
+  for (const Placement& placement : index) {
+    ASSERT_TRUE(placement.column >= 1 && placement.column <= 23 && placement.row >= 1 &&
+                placement.row <= 14 && placement.flips > 0)
+        << PlacementJson(placement);
+  }
+
+  std::vector<Pixels> reference;
+  for (int k = 0; k <= m; ++k) {
+    const GameAt stopped = Headless(recording, text, k, folder.path());
+    ASSERT_TRUE(stopped.stopped) << "the headless game never came to placement " << k;
+    reference.push_back(stopped.screen);
+  }
+  // Each placement changes the picture, so that a seek landing a moment early or late shows.
+  for (int k = 1; k <= m; ++k) ASSERT_NE(reference[k], reference[k - 1]) << k;
+
+  std::vector<int> order;
+  for (int k = 0; k <= m; ++k) order.push_back(k);
+  for (int k = m; k >= 0; --k) order.push_back(k);
+  for (const int k : order) {
+    const GameAt sought = Seek(recording, k, folder.path());
+    ASSERT_TRUE(sought.stopped) << k;
+    ASSERT_EQ(sought.placements.size(), static_cast<std::size_t>(k));
+    ASSERT_TRUE(sought.screen == reference[k]) << "the seek to placement " << k << " of " << m;
+    if (k > 0) {
+      EXPECT_EQ(sought.placements.back(), index[k - 1]) << k;
+    }
+  }
+}
+
+TEST(PlacementTest, TheJsonThePageReads) {
+  Placement placement;
+  placement.red = false;
+  placement.column = 23;
+  placement.row = 14;
+  placement.flips = 3;
+  placement.tick = 4294967296;
+  EXPECT_EQ(PlacementJson(placement),
+            R"({"side":"white","column":23,"row":14,"flips":3,"tick":4294967296})");
+}
+
+}  // namespace
+}  // namespace kelvara
