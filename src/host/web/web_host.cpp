@@ -50,6 +50,12 @@ EM_JS(void, KelvaraToneStop, (int id, double at), { Module.kelvara.toneStop(id, 
 EM_JS(void, KelvaraMode, (int graphics), { Module.kelvara.mode(graphics); });
 EM_JS(void, KelvaraRecord, (const char* text), { Module.kelvara.record(UTF8ToString(text)); });
 EM_JS(void, KelvaraReplaying, (int replaying), { Module.kelvara.replaying(replaying !== 0); });
+EM_JS(void, KelvaraReplayAt, (int passed, int placements, int paused), {
+  if (Module.kelvara.replayAt) Module.kelvara.replayAt(passed, placements, paused !== 0);
+});
+EM_JS(void, KelvaraRecordReset, (const char* text), {
+  if (Module.kelvara.recordReset) Module.kelvara.recordReset(UTF8ToString(text));
+});
 EM_JS(void, KelvaraPrint, (int row, int column, const char* text), {
   Module.kelvara.print(row, column, UTF8ToString(text));
 });
@@ -68,10 +74,8 @@ constexpr int kForInput = 1;
 constexpr int kForInputPresenting = 2;
 // A replay as fast as it goes still lets the page run this often.
 constexpr double kReplayPollSeconds = 0.02;
-
-// Hands the recording to the page as the recorder flushes it: a wait's lines at a time.
-// The recording's lines go to the page as they come.
-void RecordOnPage(std::string_view lines) { KelvaraRecord(std::string(lines).c_str()); }
+// A seek lets the page run only this often: it is over long before.
+constexpr double kSeekPollSeconds = 0.5;
 
 class WebHost;
 WebHost* g_host = nullptr;
@@ -82,19 +86,41 @@ class WebHost final : public Host {
       : mouse_(options.mouse),
         volume_(options.volume),
         start_time_of_day_(options.time_of_day_seconds.value_or(KelvaraLocalTimeOfDay())),
-        recorder_(&RecordOnPage, start_time_of_day_, mouse_) {
+        replay_(options.replay),
+        placements_(options.placements),
+        save_folder_(options.save_folder) {
     g_host = this;
-    if (!options.replay.empty()) {
-      clock_ = ReplayClock(options.replay, mouse_, 1, kReplayPollSeconds, &recorder_);
+    if (!replay_.empty()) {
       KelvaraReplaying(1);
+      if (options.open_at) seek_to_ = Clamped(*options.open_at);
     }
   }
   ~WebHost() override { g_host = nullptr; }
   WebHost(const WebHost&) = delete;
   WebHost& operator=(const WebHost&) = delete;
 
+  // Every run of the game starts here: the first, and each one a seek starts again.
   void Attach(Machine& machine) override {
     machine_ = &machine;
+    watch_ = PlacementWatch();
+    // After a seek the page's recording is made again from the start, and handed over whole
+    // at the take over (recordReset): until then it waits here.
+    if (seek_to_) {
+      sought_ = true;
+      buffering_ = true;
+      buffer_.clear();
+    }
+    recorder_.emplace([this](std::string_view lines) { Record(lines); }, start_time_of_day_,
+                      mouse_);
+    if (!replay_.empty() && (runs_ == 0 || seek_to_)) {
+      // A seek plays at once, silently and without a picture, to its moment.
+      clock_ = ReplayClock(replay_, mouse_, seek_to_ ? 0 : speed_,
+                           seek_to_ ? kSeekPollSeconds : kReplayPollSeconds, &*recorder_);
+    }
+    ++runs_;
+    tones_ = TonePlan();
+    bells_ = BellTimeline();
+    schedule_ = PresentSchedule();
     start_ms_ = KelvaraNow();
     KelvaraStartClock(start_ms_, VolumeAmplitude(volume_));
   }
@@ -106,16 +132,19 @@ class WebHost final : public Host {
 
   // Returns only once the tick count has moved on, as the other hosts do.
   void WaitForTick() override {
+    AtWait();
     SleepUntil(clock_.WaitEnd(Real()));
     ClockWaitEnded();
   }
   // Returns only once the moment has come (or the tick has passed), as the window does, so
   // that each wait on the clock ends once, as the recording counts them.
   void WaitForTime(double tick_time) override {
+    AtWait();
     SleepUntil(clock_.WaitEnd(Real(), tick_time));
     ClockWaitEnded();
   }
   void WaitForInput() override {
+    AtWait();
     if (clock_.Replaying()) {
       ReplayInput();
       return;
@@ -124,7 +153,11 @@ class WebHost final : public Host {
     KelvaraSleep(wake_ms ? std::max(0.0, *wake_ms - KelvaraNow()) : kUntilInput,
                  present_waiting_ ? kForInputPresenting : kForInput);
     PresentIfChanged();
-    recorder_.InputWaitEnds(TickTime());
+    recorder_->InputWaitEnds(TickTime());
+  }
+
+  void OnPlacement(bool red, int column, int row, int flips) override {
+    watch_.Placed(red, column, row, flips);
   }
 
   void OnNote(const Note& note) override { Play(note); }
@@ -149,7 +182,7 @@ class WebHost final : public Host {
     // Held keys repeat as the PC's typematic did: every repeat is one more key in the buffer.
     if (machine_ != nullptr) {
       machine_->keyboard.Push(*typed);
-      recorder_.Key(*typed);
+      recorder_->Key(*typed);
     }
     return 1;
   }
@@ -159,25 +192,108 @@ class WebHost final : public Host {
     const ScreenPixel pixel = WindowPointToPixel(x, y, css, output);
     machine_->mouse.MoveTo(pixel.x, pixel.y);
     const kelvara::Point at = machine_->mouse.MouseGetPosition();
-    recorder_.Pointer(at.x, at.y);
+    recorder_->Pointer(at.x, at.y);
   }
   void Press(int button) {
     if (!mouse_ || machine_ == nullptr || button < 0 || button > 1 || clock_.Replaying()) return;
     machine_->mouse.Press(button);
     const kelvara::Point at = machine_->mouse.MouseGetPosition();
-    recorder_.Click(at.x, at.y, button);
+    recorder_->Click(at.x, at.y, button);
   }
 
   // From the page: the replay's speed (0: at once, without sound), from this moment on.
-  void SetSpeed(int speed) { clock_.SetSpeed(speed, Real()); }
-  // The player takes over: the clock goes on from the replay's moment at the game's pace.
+  void SetSpeed(int speed) {
+    if (speed >= 0 && speed <= kMaxSpeed) speed_ = speed;
+    if (!seek_to_) clock_.SetSpeed(speed, Real());
+  }
+  // The player takes over, at any moment, paused or not: the rest of the recording is
+  // dropped, and the clock goes on from the moment on screen at the game's pace.
   void TakeOver() {
     if (!clock_.Replaying()) return;
+    // A seek under way lands first: the game is taken over where the page asked to be.
+    if (seek_to_) {
+      take_over_ = true;
+      return;
+    }
     clock_.TakeOver(Real());
-    KelvaraReplaying(0);
+    Ended();
+  }
+
+  // The replay's placements: none once it has ended.
+  [[nodiscard]] int Placements() const {
+    return clock_.Replaying() ? static_cast<int>(placements_.size()) : 0;
+  }
+  [[nodiscard]] const Placement* PlacementAt(int k) const {
+    if (!clock_.Replaying() || k < 1 || k > static_cast<int>(placements_.size())) return nullptr;
+    return &placements_[static_cast<std::size_t>(k - 1)];
+  }
+  // From the page: to the moment of placement k (clamped), paused. The game is played again
+  // from its start: the page wakes the game, whose wait then starts it again.
+  void Seek(int k) {
+    if (!clock_.Replaying()) return;
+    seek_to_ = Clamped(k);
+    restart_ = true;
+  }
+  void Pause(bool paused) {
+    if (!clock_.Replaying() || seek_to_) return;
+    paused_ = paused;
+    clock_.Pause(paused, Real());
+    KelvaraReplayAt(watch_.Passed(), Placements(), paused_ ? 1 : 0);
   }
 
  private:
+  [[nodiscard]] int Clamped(int k) const {
+    return std::clamp(k, 0, static_cast<int>(placements_.size()));
+  }
+
+  void Record(std::string_view lines) {
+    if (buffering_) {
+      buffer_ += lines;
+    } else {
+      // The recording's lines go to the page as they come.
+      KelvaraRecord(std::string(lines).c_str());
+    }
+  }
+
+  // A wait starts: a seek asked for starts the game again; a placement's moment lands a seek
+  // there, paused, or is told to the page.
+  void AtWait() {
+    Restart();
+    if (!watch_.Wait(clock_.Ticks(Real()))) return;
+    if (seek_to_) {
+      if (watch_.Passed() < *seek_to_) return;
+      seek_to_.reset();
+      paused_ = true;
+      clock_.SetSpeed(speed_, Real());
+      clock_.Pause(true, Real());
+      if (take_over_) {
+        take_over_ = false;
+        TakeOver();
+        return;
+      }
+    }
+    if (clock_.Replaying()) KelvaraReplayAt(watch_.Passed(), Placements(), paused_ ? 1 : 0);
+  }
+  void Restart() {
+    if (!restart_) return;
+    restart_ = false;
+    throw ProgramRestart{};
+  }
+
+  // The replay has ended (taken over, or used up): the page's recording is whole again, and
+  // the player's game keeps its saved game where the player keeps it.
+  void Ended() {
+    paused_ = false;
+    if (buffering_) {
+      buffering_ = false;
+      KelvaraRecordReset(buffer_.c_str());
+      buffer_.clear();
+      buffer_.shrink_to_fit();
+    }
+    if (sought_ && machine_ != nullptr) machine_->files.SetFolder(save_folder_);
+    KelvaraReplaying(0);
+  }
+
   // The real clock: seconds since the game started.
   [[nodiscard]] double Real() const { return (KelvaraNow() - start_ms_) / 1000; }
   [[nodiscard]] double MsOfReal(double real) const { return start_ms_ + real * 1000; }
@@ -209,6 +325,7 @@ class WebHost final : public Host {
       if (step.poll) {
         PresentIfChanged();
         KelvaraSleep(0, kForClock);
+        Restart();
       }
       if (step.reached) break;
       double wake_ms = MsOfReal(step.wake);
@@ -216,31 +333,33 @@ class WebHost final : public Host {
         wake_ms = std::min(wake_ms, *present);
       }
       KelvaraSleep(std::max(0.0, wake_ms - KelvaraNow()), kForClock);
+      Restart();
     }
     PresentIfChanged();
   }
 
   void ClockWaitEnded() {
     clock_.ClockWaitEnded(*machine_, Real());
-    recorder_.ClockWaitEnds(TickCount(), machine_->mouse.HasPresses());
+    recorder_->ClockWaitEnds(TickCount(), machine_->mouse.HasPresses());
   }
 
   void ReplayInput() {
     const std::optional<double> when = clock_.InputMoment(Real());
     if (!when) {
       // The recording is used up: the player has the game.
-      KelvaraReplaying(0);
+      Ended();
       return;
     }
     SleepUntil(*when);
     // The player may have taken over meanwhile.
     if (!clock_.Replaying()) return;
     clock_.HandOver(*machine_, Real());
-    recorder_.InputWaitEnds(TickTime());
+    recorder_->InputWaitEnds(TickTime());
   }
 
   std::optional<double> PresentIfChanged() {
-    if (machine_ == nullptr) return std::nullopt;
+    // A seek shows only where it lands.
+    if (machine_ == nullptr || seek_to_) return std::nullopt;
     PresentInputs inputs;
     inputs.now = (KelvaraNow() - start_ms_) / 1000;
     inputs.screen_version = machine_->screen.Version();
@@ -261,8 +380,21 @@ class WebHost final : public Host {
   bool mouse_;
   int volume_;
   int start_time_of_day_;
-  ScriptRecorder recorder_;
+  std::string replay_;  // the recording's lines, for every run a seek starts
+  std::vector<Placement> placements_;
+  std::filesystem::path save_folder_;
+  std::optional<ScriptRecorder> recorder_;  // one for each run of the game
   ReplayClock clock_;
+  int speed_ = 1;               // the replay's speed, kept across seeks
+  int runs_ = 0;                // the runs of the game so far
+  PlacementWatch watch_;        // this run's placements
+  std::optional<int> seek_to_;  // a seek under way: the placement it lands at
+  bool restart_ = false;        // a seek asked for: the game starts again at its next wait
+  bool sought_ = false;         // the replay has sought: it keeps its own saved game
+  bool paused_ = false;
+  bool take_over_ = false;  // the player takes over once the seek has landed
+  bool buffering_ = false;  // the recording waits in buffer_ for the take over
+  std::string buffer_;
   BellTimeline bells_;
   TonePlan tones_;
   Machine* machine_ = nullptr;
@@ -322,6 +454,29 @@ EMSCRIPTEN_KEEPALIVE void KelvaraReplaySpeed(int speed) {
 
 EMSCRIPTEN_KEEPALIVE void KelvaraTakeOver() {
   if (kelvara::g_host != nullptr) kelvara::g_host->TakeOver();
+}
+
+// Seeking in the replay by its placements (host/seek.h): how many there are (0 when no replay
+// runs), one of them as JSON ("" out of range), a seek to the moment of one (0: the start),
+// paused, and the pause. The page wakes the game after a seek or a pause, as after a take over.
+EMSCRIPTEN_KEEPALIVE int KelvaraReplayPlacements() {
+  return kelvara::g_host != nullptr ? kelvara::g_host->Placements() : 0;
+}
+
+EMSCRIPTEN_KEEPALIVE const char* KelvaraPlacement(int k) {
+  static std::string json;
+  const kelvara::Placement* placement =
+      kelvara::g_host != nullptr ? kelvara::g_host->PlacementAt(k) : nullptr;
+  json = placement != nullptr ? kelvara::PlacementJson(*placement) : std::string();
+  return json.c_str();
+}
+
+EMSCRIPTEN_KEEPALIVE void KelvaraSeek(int k) {
+  if (kelvara::g_host != nullptr) kelvara::g_host->Seek(k);
+}
+
+EMSCRIPTEN_KEEPALIVE void KelvaraPause(int paused) {
+  if (kelvara::g_host != nullptr) kelvara::g_host->Pause(paused != 0);
 }
 
 // How large the game's memory has grown (it never shrinks): what a long replay costs.

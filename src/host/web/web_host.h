@@ -13,6 +13,7 @@
 
 #include "device/host.h"
 #include "host/script.h"
+#include "host/seek.h"
 #include "host/tone_synth.h"
 
 namespace kelvara {
@@ -23,6 +24,13 @@ struct WebHostOptions {
   int volume = kDefaultVolume;             // kMinVolume (silent) .. kMaxVolume
   // A recording to play first, at the page's choice of speed, until the player takes over.
   std::string replay;  // its lines, every one checked (Recording::lines); empty for none
+  // The replay's placements (IndexPlacements), and the one whose moment it opens at, paused
+  // (none: it plays from the start).
+  std::vector<Placement> placements;
+  std::optional<int> open_at;
+  // Where the saved game is kept (empty: the current directory): a replay that has sought
+  // keeps its own (SeekScratch), and the player's game goes back to this one at the take over.
+  std::filesystem::path save_folder;
 };
 
 std::unique_ptr<Host> MakeWebHost(const WebHostOptions& options);

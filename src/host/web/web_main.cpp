@@ -1,13 +1,15 @@
 // The page's program: the game over the browser host, its saved game in the folder the page
 // keeps in the browser's storage. The page passes what its address asks for as arguments:
-// --no-mouse, --time=HH:MM:SS, --volume=0..100, and --replay=FILE for a recording the page
-// put into the browser's memory from a link. It also shows the page the board as the screen
+// --no-mouse, --time=HH:MM:SS, --volume=0..100, --replay=FILE for a recording the page
+// put into the browser's memory from a link, and --move=N to open that replay at the moment of
+// its placement N, paused. It also shows the page the board as the screen
 // has it, for the page to tell it in words.
 #include <emscripten.h>
 #include <unistd.h>
 
 #include <array>
 #include <cerrno>
+#include <charconv>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -26,6 +28,7 @@
 #include "game/message_lines.h"
 #include "game/turn_change.h"
 #include "host/script_feed.h"
+#include "host/seek.h"
 #include "host/time_of_day.h"
 #include "host/tone_synth.h"
 #include "host/web/web_host.h"
@@ -113,7 +116,7 @@ void ReadText(const Screen& screen, std::array<char, kTextRows * kTextColumns>& 
 
 // The recording of a shared game, with its time of day and mouse setting; one that cannot be
 // played is said on the page, and a new game starts.
-void Replay(const std::string& file_name, WebHostOptions& options) {
+std::optional<Recording> Replay(const std::string& file_name, WebHostOptions& options) {
   // C's files, not the streams: the page's download carries no code of theirs.
   std::string text(kMaxRecordingBytes + 1, '\0');
   std::size_t length = 0;
@@ -126,21 +129,39 @@ void Replay(const std::string& file_name, WebHostOptions& options) {
   text.resize(length);
   try {
     Recording recording = ReadRecording(text);
-    options.replay = std::move(recording.lines);
+    options.replay = recording.lines;
     options.time_of_day_seconds = recording.header.time_of_day_seconds;
     options.mouse = recording.header.mouse;
+    return recording;
   } catch (const RecordingError& error) {
     const std::string notice = std::string("This game's recording cannot be replayed: it is ") +
                                error.what() + ". Here is a new game.";
     KelvaraNotice(notice.c_str());
   }
+  return std::nullopt;
 }
 
-WebHostOptions Options(int argc, char** argv) {
+// The saved game as it stands now, for a replay that seeks to start again from.
+std::optional<std::string> SavedGameNow() {
+  Files files;
+  FileRead read = files.ReadFile(kSavedGameName, kMaxSavedGameBytes);
+  return read.opened ? std::move(read.bytes) : std::nullopt;
+}
+
+// One run of the game over the host, from its start.
+void RunOnce(Host& host, const std::filesystem::path& save_folder) {
+  Machine machine(host);
+  machine.files.SetFolder(save_folder);
+  Game game(machine);
+  (void)RunProgram(game);
+}
+
+WebHostOptions Options(int argc, char** argv, std::optional<Recording>& recording) {
   WebHostOptions options;
   constexpr std::string_view kTime = "--time=";
   constexpr std::string_view kVolume = "--volume=";
   constexpr std::string_view kReplay = "--replay=";
+  constexpr std::string_view kMove = "--move=";
   for (int i = 1; i < argc; ++i) {
     const std::string_view word = argv[i];
     if (word == "--no-mouse") options.mouse = false;
@@ -155,8 +176,22 @@ WebHostOptions Options(int argc, char** argv) {
       if (volume) options.volume = *volume;
       if (!volume) KelvaraNotice("The volume in the address needs a whole number from 0 to 100.");
     }
-    if (word.starts_with(kReplay)) Replay(std::string(word.substr(kReplay.size())), options);
+    if (word.starts_with(kReplay)) {
+      recording = Replay(std::string(word.substr(kReplay.size())), options);
+    }
+    if (word.starts_with(kMove)) {
+      const std::string_view digits = word.substr(kMove.size());
+      int move = 0;
+      const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), move);
+      if (error == std::errc() && end == digits.data() + digits.size() && move >= 0) {
+        options.open_at = move;
+      } else {
+        KelvaraNotice(
+            "The move in the address needs a whole number; the replay starts at the start.");
+      }
+    }
   }
+  if (!recording) options.open_at.reset();
   return options;
 }
 
@@ -278,14 +313,36 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* KelvaraScreenText() {
 
 int main(int argc, char** argv) {
   using namespace kelvara;
-  const auto host = MakeWebHost(Options(argc, argv));
-  Machine machine(*host);
+  std::optional<Recording> recording;
+  WebHostOptions options = Options(argc, argv, recording);
   // The saved game's folder is the current directory, so that the file service has no folder
   // of its own to make (the browser's file system refuses to make "/" again).
   if (chdir(kSaveFolder) != 0) KelvaraNotice("The saved game lasts only while the page is open.");
-  Game game(machine);
-  g_game = &game;
-  const int status = RunProgram(game);
+  // A replay's placements, for its seeks: the game played once at once, beside its own copy of
+  // the saved game, as every seek plays it.
+  std::optional<SeekScratch> scratch;
+  if (recording) {
+    scratch.emplace(std::string(kSavedGameName), SavedGameNow());
+    options.placements = IndexPlacements(*recording, &RunOnce, scratch->Reset());
+    recording.reset();
+  }
+  const bool opens_sought = options.open_at.has_value();
+  const auto host = MakeWebHost(options);
+  int status = 0;
+  // A seek in the replay plays the game again from its start (ProgramRestart): the replay's
+  // saved game is then its own copy, and the player's again at the take over.
+  for (bool sought = opens_sought;; sought = true) {
+    Machine machine(*host);
+    if (sought && scratch) machine.files.SetFolder(scratch->Reset());
+    Game game(machine);
+    g_game = &game;
+    try {
+      status = RunProgram(game);
+      break;
+    } catch (const ProgramRestart&) {
+      g_game = nullptr;
+    }
+  }
   g_game = nullptr;
   KelvaraEnd(status);
   return status;
