@@ -88,6 +88,10 @@ case $what in
 2|--headless --screenshot missing/shot.png
 2|--headless --trace file/trace.txt
 2|--headless --record missing/game.txt
+0|--headless --script /dev/null --stop-at-move 0 --dump dump.bin
+2|--headless --script /dev/null --stop-at-move 1 --dump dump.bin
+2|--stop-at-move 1
+2|--headless --stop-at-move -1
 CASES
     # ... and says of 1 and 2 what these cases are.
     text=$(section "EXIT STATUS" | tr '\n' ' ')
