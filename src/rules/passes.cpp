@@ -39,13 +39,13 @@ void PrintResult(Game& game, int16_t red, int16_t white) {
 }  // namespace
 
 State PlayerPass(Game& game) {
-  PassMessage(game, " YOU CANNOT MAKE A MOVE   I GO AGAIN");
+  PassMessage(game, kPlayerPassText);
   if (TurnChange(game) == BoardFull::kYes) return State::kGameOver;
   return State::kComputerTurn;
 }
 
 State ComputerPass(Game& game) {
-  PassMessage(game, " I CANNOT MAKE A MOVE   YOU GO AGAIN");
+  PassMessage(game, kComputerPassText);
   game.ComputerPassed = 1;
   game.PlayerCanMove = MoveAvailabilityCheck(game, game.MousePresent);
   if (!game.PlayerCanMove) return State::kGameOver;
@@ -63,7 +63,7 @@ State GameOver(Game& game) {
   // The tune plays on while the panel is drawn and shown.
   if (game.SoundOn) game.machine.speaker.PlayGameOverTune();
   DrawResultPanel(game);
-  game.PrintAt(12, 36, "GAME OVER");
+  game.PrintAt(12, 36, kGameOverText);
   PrintResult(game, count.red, count.white);
   game.machine.clock.WaitSeconds(4);
   // Paints the panel's inside, the texts included, up to its light green frame.

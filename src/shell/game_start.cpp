@@ -35,7 +35,7 @@ void DrawBoardAndFlags(Game& game) {
 }
 
 char AskCall(Game& game) {
-  ShowStatus(game, " FLIP COIN?  <H>eads <T>ails");
+  ShowStatus(game, kCoinQuestion);
   std::string call(1, game.machine.keyboard.WaitKeyFromSet("HhTt"));
   Keyboard::UpperCase(call);
   return call[0];

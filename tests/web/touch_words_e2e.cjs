@@ -535,6 +535,9 @@ describe('the words', { concurrency: SIDE_BY_SIDE }, () => {
 
   test('the canvas is described short; quick cursor moves are said once', async () => {
     const page = await open('&nomouse', { viewport: { width: 1280, height: 900 } });
+    await quiet(page);
+    // The coin's question, which the words know by the game's own text.
+    assert.match(await page.textContent('#words-score-now'), /Call the coin: H heads, T tails\.$/);
     await page.keyboard.press('h');
     await settle(page);
     await quiet(page);

@@ -33,6 +33,8 @@
 #include "host/tone_synth.h"
 #include "host/web/web_host.h"
 #include "rules/cursor_and_flips.h"
+#include "rules/passes.h"
+#include "shell/game_start.h"
 #include "shell/state_loop.h"
 
 // clang-format off
@@ -221,8 +223,9 @@ extern "C" EMSCRIPTEN_KEEPALIVE int KelvaraCheckSavedGame(const char* bytes, int
 // name, how much of a chosen file the game's reader looks at (one byte more than it takes,
 // to see a larger one), what the game says without a saved game or with a damaged one, the
 // tick's length (the timer's counts in a tick and in a second), the largest recording it
-// reads, and the sizes of the screen and of its text. The page asks before the game starts.
-// None of the texts needs escaping in JSON.
+// reads, and the sizes of the screen and of its text; for the page's words, the rows and texts
+// by which they tell whose turn it is, and the board's cells: their letters and their names.
+// The page asks before the game starts. None of the texts needs escaping in JSON.
 namespace kelvara {
 namespace {
 
@@ -264,9 +267,23 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* KelvaraPageFacts() {
   const auto text = [](std::string_view name, std::string_view value) {
     return '"' + std::string(name) + "\":\"" + std::string(value) + "\",";
   };
-  const auto letter = [&text](std::string_view name, CellState state) {
-    return text(name, std::string(1, LetterOf(state)));
-  };
+  // The board's cells by the names the page's words say them by, and the letter of each in
+  // BoardOnScreen's cells, as the saved game writes them; "other" (anything but a cell's tile
+  // over a cell's probe) is never said.
+  constexpr std::array<std::pair<std::string_view, CellState>, 5> kCells{{
+      {"empty", CellState::kEmpty},
+      {"red", CellState::kRed},
+      {"white", CellState::kWhite},
+      {"blocked", CellState::kBlocked},
+      {"other", CellState::kOther},
+  }};
+  std::string letters;
+  std::string names = "\"cellNames\":{";
+  for (const auto& [name, state] : kCells) {
+    letters += text(name, std::string(1, LetterOf(state)));
+    if (state != CellState::kOther) names += text(std::string(1, LetterOf(state)), name);
+  }
+  names.back() = '}';
   const auto number = [](std::string_view name, auto value) {
     return '"' + std::string(name) + "\":" + std::to_string(value) + ',';
   };
@@ -280,11 +297,9 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* KelvaraPageFacts() {
           number("textColumns", kTextColumns) + BoardFacts() + number("messageRow", kMessageRow) +
           number("statusColumn", kStatusColumn) + number("bannerRow", kBannerRow) +
           text("bannerYours", kBannerYours) + text("bannerMine", kBannerMine) +
-          text("bannerTurn", kBannerTurn) +
-          // The letters of BoardOnScreen's cells, as the saved game writes them.
-          letter("empty", CellState::kEmpty) + letter("red", CellState::kRed) +
-          letter("white", CellState::kWhite) + letter("blocked", CellState::kBlocked) +
-          letter("other", CellState::kOther) +
+          text("bannerTurn", kBannerTurn) + text("playerPass", kPlayerPassText) +
+          text("computerPass", kComputerPassText) + text("coinQuestion", kCoinQuestion) +
+          text("gameOver", kGameOverText) + letters + names + ',' +
           number("boardShownAt", offsetof(BoardOnScreen, shown)) +
           number("boardColumnsAt", offsetof(BoardOnScreen, columns)) +
           number("boardRowsAt", offsetof(BoardOnScreen, rows)) +

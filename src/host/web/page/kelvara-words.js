@@ -17,11 +17,13 @@ function pageWords(waitingForInput) {
   // A little after the last print, each row printed on is read from the screen: its pieces of
   // text (runs apart by six spaces or more) that were printed since it was last read, so that a
   // question or a banner is said once, whole, even where the game types it letter by letter.
+  // The wait is the page's own, no fact of the game's: what a listener finds soon enough, and
+  // well past the tick (about 55 ms) the game waits between two letters it types.
   const SAY_AFTER_MS = 300;
   // Cursor moves that come quickly (a held arrow key) are said once, where the cursor stopped.
+  // The wait is the page's own too: a held key repeats at the system's pace, not the game's,
+  // and this is past a repeat's gap and soon after the cursor stops.
   const CURSOR_AFTER_MS = 200;
-  // Names of the board's letters; the letters are the game's (facts).
-  const NAMES = ['empty', 'red', 'white', 'blocked'];
 
   const said = document.getElementById('said');
   const scoreNow = document.getElementById('words-score-now');
@@ -29,10 +31,11 @@ function pageWords(waitingForInput) {
 
   let facts = null;
   let mouse = true;
+  // The board's letters and what each is called, the game's (facts.cellNames).
   let letters = {}; // letter: name
-  let red = 'R';
-  let white = 'W';
-  let empty = 'B';
+  let red = null;
+  let white = null;
+  let empty = null;
   let on = true;
   let size = null; // the board's columns and rows, as the game tells them
   let board = null; // the last whole board seen, row by row
@@ -136,10 +139,10 @@ function pageWords(waitingForInput) {
     if (now && row === facts.messageRow) take(now);
     if (row === facts.bannerRow && text === facts.bannerYours) turn = 'Your turn.';
     if (row === facts.bannerRow && text === facts.bannerMine) turn = "The computer's turn.";
-    if (text.includes('YOU GO AGAIN')) turn = 'Your turn.';
-    if (text.includes('I GO AGAIN')) turn = "The computer's turn.";
-    if (text.includes('FLIP COIN')) turn = 'Call the coin: H heads, T tails.';
-    if (text.includes('GAME OVER')) turn = 'Game over.';
+    if (text === facts.computerPass) turn = 'Your turn.';
+    if (text === facts.playerPass) turn = "The computer's turn.";
+    if (text === facts.coinQuestion) turn = 'Call the coin: H heads, T tails.';
+    if (text === facts.gameOver) turn = 'Game over.';
     if (text.trim()) describe();
   }
 
@@ -389,9 +392,7 @@ function pageWords(waitingForInput) {
     mouse = withMouse;
     replaying = isReplaying;
     [empty, red, white] = [facts.empty, facts.red, facts.white];
-    letters = Object.fromEntries(
-      [facts.empty, facts.red, facts.white, facts.blocked].map((cell, i) => [cell, NAMES[i]]),
-    );
+    letters = facts.cellNames;
     mode();
   }
 
