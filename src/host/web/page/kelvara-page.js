@@ -6,13 +6,13 @@
 //
 // This is the page's program: it makes the parts, one a file, and hands each what it needs of
 // the others: the picture (kelvara-picture.js), the game's clock and sleep (kelvara-clock.js),
-// the sound (kelvara-sound.js), the board in words (kelvara-words.js), the saved game in the
-// browser's storage (kelvara-storage.js), the keys, the pointer and the buttons
-// (kelvara-input.js, with the touches' aim, kelvara-touch.js). The build joins them into one
-// script, this file last.
+// the sound (kelvara-sound.js), the board in words (kelvara-words.js, which speaks and reads
+// the screen's texts through kelvara-said.js), the saved game in the browser's storage
+// (kelvara-storage.js), the keys, the pointer and the buttons (kelvara-input.js, with the
+// touches' aim, kelvara-touch.js). The build joins them into one script, this file last.
 'use strict';
 
-/* global pagePicture, pageClock, pageSound, pageWords, pageStorage, pageInput */
+/* global pagePicture, pageClock, pageSound, pageSaid, pageWords, pageStorage, pageInput */
 (function () {
   const address = new URLSearchParams(window.location.search);
   const mouse = !address.has('nomouse');
@@ -50,8 +50,8 @@
   });
   const clock = pageClock(() => words.waiting());
   const sound = pageSound(clock.tickMs);
-  // The board in words, for players who do not see the screen.
-  const words = pageWords(clock.waitingForInput);
+  // The board in words, for players who do not see the screen, and what it says aloud.
+  const words = pageWords(clock.waitingForInput, pageSaid());
   const storage = pageStorage(say);
   const input = pageInput(canvas, gameArea, {
     words,

@@ -4,30 +4,23 @@
 // Everything is read from the screen as the game shows it now (the game hands over its text
 // cells, KelvaraScreenText, and each cell's probe and the cursor outline's cell,
 // KelvaraBoardOnScreen), never from a copy kept here, and said through the page's live region
-// only: the picture, sound, keys and timing stay as they are. The page (kelvara-page.js) calls
-// start() with the game's facts, printed() for each text the game prints, mode() for a new
-// screen mode, waiting() when the game waits for the player, placing() for a click the game
-// takes, and key() first for each key.
+// only (kelvara-said.js, which says the screen's texts too): the picture, sound, keys and
+// timing stay as they are. The page (kelvara-page.js) calls start() with the game's facts,
+// printed() for each text the game prints, mode() for a new screen mode, waiting() when the
+// game waits for the player, placing() for a click the game takes, and key() first for each
+// key.
 'use strict';
 
 /* exported pageWords */
-// waitingForInput() is true while the game waits for the player (kelvara-clock.js).
-function pageWords(waitingForInput) {
-  const SAID_LINES = 12;
-  // A little after the last print, each row printed on is read from the screen: its pieces of
-  // text (runs apart by six spaces or more) that were printed since it was last read, so that a
-  // question or a banner is said once, whole, even where the game types it letter by letter.
-  // The wait is the page's own, no fact of the game's: what a listener finds soon enough, and
-  // well past the tick (about 55 ms) the game waits between two letters it types.
-  const SAY_AFTER_MS = 300;
+// waitingForInput() is true while the game waits for the player (kelvara-clock.js); said
+// speaks and reads the screen's text (kelvara-said.js).
+function pageWords(waitingForInput, said) {
   // Cursor moves that come quickly (a held arrow key) are said once, where the cursor stopped.
-  // The wait is the page's own too: a held key repeats at the system's pace, not the game's,
-  // and this is past a repeat's gap and soon after the cursor stops.
+  // The wait is the page's own, no fact of the game's: a held key repeats at the system's
+  // pace, not the game's, and this is past a repeat's gap and soon after the cursor stops.
   const CURSOR_AFTER_MS = 200;
 
-  const said = document.getElementById('said');
   const scoreNow = document.getElementById('words-score-now');
-  const onOff = document.getElementById('words-switch');
 
   let facts = null;
   let mouse = true;
@@ -36,105 +29,24 @@ function pageWords(waitingForInput) {
   let red = null;
   let white = null;
   let empty = null;
-  let on = true;
   let size = null; // the board's columns and rows, as the game tells them
   let board = null; // the last whole board seen, row by row
   let cursor = null; // the cell the cursor was last said on, "column,row"
   let cursorSaid = ''; // what was last said of it
   let turn = '';
   let lastCommand = '';
-  // The pieces of each text row last read, by their first column.
-  let heard = [];
-  let changed = new Set();
-  let sayTimer = null;
   let cursorTimer = null;
   // A placement handed to the game: the board then, and the cell it was for.
   let placement = null;
-  // True while a replay plays to its end at once.
-  let replaying = () => false;
 
-  function speak(text) {
-    if (!on) return;
-    const line = document.createElement('p');
-    line.textContent = text;
-    said.appendChild(line);
-    while (said.childNodes.length > SAID_LINES) said.removeChild(said.firstChild);
-  }
+  const speak = said.speak;
 
   // ---- The screen's text -------------------------------------------------------------------
 
-  // Row (1-based) as the screen shows it now, or '' before the game runs.
-  function screenRow(row) {
-    if (!facts || !Module._KelvaraScreenText) return '';
-    const at = Module._KelvaraScreenText();
-    if (!at) return '';
-    const from = at + (row - 1) * facts.textColumns;
-    return String.fromCharCode(...Module.HEAPU8.subarray(from, from + facts.textColumns));
-  }
-
-  // The row's pieces: { column, text }.
-  function pieces(row) {
-    return [...screenRow(row).matchAll(/\S+(?: {1,5}\S+)*/g)].map((found) => ({
-      column: found.index + 1,
-      text: found[0],
-    }));
-  }
-
-  function readOut() {
-    sayTimer = null;
-    // A replay played to its end at once says only what its end shows.
-    if (replaying()) {
-      sayTimer = setTimeout(readOut, SAY_AFTER_MS);
-      return;
-    }
-    const lines = [];
-    for (const row of [...changed].sort((a, b) => a - b)) {
-      const now = pieces(row);
-      const before = heard[row - 1];
-      for (const piece of now) {
-        if (before.get(piece.column) === piece.text) continue;
-        lines.push({ row, text: piece.text });
-      }
-      heard[row - 1] = new Map(now.map((piece) => [piece.column, piece.text]));
-    }
-    changed.clear();
-    // The turn banner is one sentence.
-    const top = lines.findIndex((line) => line.row === facts.bannerRow);
-    const turnLine = lines.findIndex(
-      (line) => line.row === facts.bannerRow + 1 && line.text === facts.bannerTurn.trim(),
-    );
-    if (top >= 0 && turnLine >= 0) {
-      const whose = lines[top].text;
-      const sentence =
-        whose === facts.bannerYours.trim()
-          ? 'Your turn.'
-          : whose === facts.bannerMine.trim()
-            ? "The computer's turn."
-            : null;
-      if (sentence) {
-        lines[top].text = sentence;
-        lines.splice(turnLine, 1);
-      }
-    }
-    for (const line of lines) speak(line.text);
-  }
-
-  // A print takes off what it covers of the pieces last read on its row: printed again, the
-  // same text is said again, unless the print only writes the characters the screen already
-  // shows there (the title turning white letter by letter). The game tells of a print before
-  // its characters reach the screen.
+  // Each text the game prints is read out (kelvara-said.js); a print on the message row while
+  // the whole board shows tells the board, and the game's texts tell whose turn it is.
   function printed(row, column, text) {
-    if (!facts || row < 1 || row > facts.textRows) return;
-    const shown = screenRow(row).slice(column - 1, column - 1 + text.length);
-    if (shown !== text) {
-      const before = heard[row - 1];
-      for (const [start, piece] of [...before]) {
-        if (start < column + text.length && column < start + piece.length) before.delete(start);
-      }
-      changed.add(row);
-      if (sayTimer !== null) clearTimeout(sayTimer);
-      sayTimer = setTimeout(readOut, SAY_AFTER_MS);
-    }
+    if (!said.printed(row, column, text)) return;
     const now = read();
     if (now && row === facts.messageRow) take(now);
     if (row === facts.bannerRow && text === facts.bannerYours) turn = 'Your turn.';
@@ -144,17 +56,6 @@ function pageWords(waitingForInput) {
     if (text === facts.coinQuestion) turn = 'Call the coin: H heads, T tails.';
     if (text === facts.gameOver) turn = 'Game over.';
     if (text.trim()) describe();
-  }
-
-  // A new screen mode starts with an empty screen.
-  function mode() {
-    if (!facts) return;
-    if (sayTimer !== null) {
-      clearTimeout(sayTimer);
-      readOut();
-    }
-    heard = Array.from({ length: facts.textRows }, () => new Map());
-    changed = new Set();
   }
 
   // ---- The board ---------------------------------------------------------------------------
@@ -289,7 +190,8 @@ function pageWords(waitingForInput) {
 
   // A question of the game's stands on its status line.
   function asking() {
-    return screenRow(facts.messageRow)
+    return said
+      .screenRow(facts.messageRow)
       .slice(facts.statusColumn - 1)
       .includes('(Y/N)');
   }
@@ -356,18 +258,12 @@ function pageWords(waitingForInput) {
     speak(scoreWords());
   }
 
-  function switchWords() {
-    on = !on;
-    onOff.setAttribute('aria-pressed', String(on));
-    if (on) speak('Words on.');
-  }
-
   // Alt+R reads the board and Alt+S the score while the words are on (the game has no use
   // for them); true when the key was one of these. The game's command letters are noted, so
   // that a take-back or a load is called by its name, and Space without a mouse places.
   function key(event) {
     const typed = event.code.startsWith('Key') ? event.code.slice(3).toLowerCase() : '';
-    if (on && event.altKey && !event.ctrlKey && !event.metaKey && !event.shiftKey) {
+    if (said.on() && event.altKey && !event.ctrlKey && !event.metaKey && !event.shiftKey) {
       const action = { r: sayBoard, s: sayScore }[typed];
       if (action) {
         event.preventDefault();
@@ -384,16 +280,15 @@ function pageWords(waitingForInput) {
 
   // True while nothing is still to be said of what has happened.
   function quiet() {
-    return sayTimer === null && cursorTimer === null;
+    return said.quiet() && cursorTimer === null;
   }
 
   function start(gameFacts, withMouse, isReplaying) {
     facts = gameFacts;
     mouse = withMouse;
-    replaying = isReplaying;
+    said.start(facts, isReplaying);
     [empty, red, white] = [facts.empty, facts.red, facts.white];
     letters = facts.cellNames;
-    mode();
   }
 
   function button(id, action) {
@@ -404,23 +299,17 @@ function pageWords(waitingForInput) {
   }
   button('words-board', sayBoard);
   button('words-score', sayScore);
-  button('words-switch', switchWords);
+  button('words-switch', said.switchOnOff);
   describe();
-
-  // The screen's text rows as the words read them.
-  function screenText() {
-    if (!facts) return [];
-    return Array.from({ length: facts.textRows }, (_, i) => screenRow(i + 1));
-  }
 
   return {
     start,
     printed,
-    mode,
+    mode: said.mode,
     waiting,
     placing,
     key,
     // What the tests read of the words (the page's probes).
-    probes: { quiet, screenText, description: () => scoreNow.textContent },
+    probes: { quiet, screenText: said.screenText, description: () => scoreNow.textContent },
   };
 }
