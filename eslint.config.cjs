@@ -2,8 +2,19 @@
 // ESLint from scripts/lint into build/lint and finds its modules through NODE_PATH.
 'use strict';
 
+const fs = require('node:fs');
+const path = require('node:path');
 const js = require('@eslint/js');
 const globals = require('globals');
+
+// The names the page's scripts may take of the game's kelvara.js: those its minified build
+// keeps (GAME_SCRIPT_NAMES in src/host/web/CMakeLists.txt), so that a script that takes
+// another fails here until the build keeps that one too.
+const webBuild = fs.readFileSync(path.join(__dirname, 'src/host/web/CMakeLists.txt'), 'utf8');
+const gameScriptNames = webBuild
+  .match(/^set\(GAME_SCRIPT_NAMES ([^)]*)\)$/m)[1]
+  .split(/\s+/)
+  .filter(Boolean);
 
 module.exports = [
   js.configs.recommended,
@@ -15,11 +26,7 @@ module.exports = [
       // script, makes the file system and the run dependencies.
       globals: {
         ...globals.browser,
-        Module: 'readonly',
-        FS: 'readonly',
-        IDBFS: 'readonly',
-        addRunDependency: 'readonly',
-        removeRunDependency: 'readonly',
+        ...Object.fromEntries(gameScriptNames.map((name) => [name, 'readonly'])),
       },
     },
   },
