@@ -1,7 +1,8 @@
 // The page's link decoder (kelvara-replay.js: the fragment's URL-safe base64, then deflate-raw)
 // under any fragment, through fast-check: what it unpacks is what the bytes hold, never more
 // than it is allowed, and anything else is refused rather than thrown past the page's catch or
-// left hanging. It runs the page's own script in Node, which has the browser's streams.
+// left hanging; the placement a link opens at (&move=N) is a number the game can take, or
+// refused. It runs the page's own script in Node, which has the browser's streams.
 //
 // node link_decoder_property.cjs --modules DIR   (DIR: node_modules holding fast-check)
 // A longer run: KELVARA_PROPERTY_RUNS=N (inputs per property) and KELVARA_PROPERTY_SEED=S.
@@ -49,7 +50,7 @@ function loadDecoder() {
   return kelvaraProbes;
 }
 
-const { linkData, linkText } = loadDecoder();
+const { linkData, linkText, linkParts } = loadDecoder();
 const MOST = 4096;
 const SEED = Number(process.env.KELVARA_PROPERTY_SEED || 1);
 const RUNS = { numRuns: Number(process.env.KELVARA_PROPERTY_RUNS || 2000), seed: SEED };
@@ -138,4 +139,51 @@ test('a link unpacks to at most what the decoder may take', async () => {
     }),
     { numRuns: Math.round(RUNS.numRuns * 0.15), seed: SEED },
   );
+});
+
+// The fragment's parts: the recording's data up to the first '&', and of its parts after it
+// the last `move=` one, taken only as digits (a larger number than the game counts comes as
+// the largest, which the game takes as its last placement); anything else there is no move.
+test('a link opens at the move it names, or at none, whatever follows its recording', async () => {
+  const MOST_MOVE = 2 ** 31 - 1;
+  const letters = fc.constantFrom(...'AZaz09-_+/=%#&mover.e '.split(''));
+  const value = fc.oneof(
+    fc.nat({ max: MOST_MOVE }).map(String),
+    fc.bigInt({ min: 0n, max: 10n ** 30n - 1n }).map(String),
+    fc.string({ unit: letters, maxLength: 12 }),
+    fc.constantFrom('', '-1', '1e3', '0x10', ' 7', '7 ', '+7', '３４', '0007', 'NaN'),
+  );
+  const part = fc.oneof(
+    value.map((v) => 'move=' + v),
+    fc.string({ unit: letters, maxLength: 12 }),
+  );
+  const data = fc.string({ unit: fc.constantFrom(...'AZaz09-_'.split('')), maxLength: 40 });
+  await fc.assert(
+    fc.property(data, fc.array(part, { maxLength: 4 }), (data, parts) => {
+      const fragment = '#recording=' + [data, ...parts].join('&');
+      const got = linkParts(fragment);
+      assert.equal(got.data, data);
+      const moves = fragment
+        .split('&')
+        .slice(1)
+        .filter((p) => p.startsWith('move='));
+      if (moves.length === 0) {
+        assert.equal(got.move, null);
+        return;
+      }
+      const digits = moves[moves.length - 1].slice('move='.length);
+      if (/^[0-9]{1,30}$/.test(digits)) {
+        const named = BigInt(digits);
+        assert.equal(got.move, named > BigInt(MOST_MOVE) ? MOST_MOVE : Number(named), fragment);
+      } else {
+        assert.equal(got.move, false, fragment);
+      }
+    }),
+    RUNS,
+  );
+  // The page's own link to a move comes back as that move.
+  for (const move of [0, 1, 34, 112, MOST_MOVE]) {
+    assert.deepEqual({ ...linkParts('#recording=AbC-_9&move=' + move) }, { data: 'AbC-_9', move });
+  }
+  assert.equal(linkParts('#recording=AbC&move=' + '9'.repeat(31)).move, false);
 });

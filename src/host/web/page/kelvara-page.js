@@ -90,6 +90,8 @@
     // The words read what the game prints from its screen.
     print: (row, column, text) => words.printed(row, column, text),
     mode: () => words.mode(),
+    // The replay's controls (kelvara-seek.js) say in words where a step took the replay.
+    sayInWords: (text) => words.say(text),
     persist: storage.persist,
     notice: say,
     end,

@@ -2,8 +2,9 @@
 // same recording the window's --record writes); "Share this game" copies a link whose fragment
 // holds it, compressed (deflate-raw) in URL-safe base64, and "Download recording" saves it for
 // kelvara --replay or --headless --script. A link with a recording plays it first, with its
-// speed and a take-over, then hands the game over. The game reads and checks the recording
-// itself; this script only carries it.
+// speed and a take-over, then hands the game over; `&move=N` after the recording opens it at
+// its N-th placement, paused. The game reads and checks the recording itself; this script
+// only carries it.
 'use strict';
 
 (function () {
@@ -11,16 +12,29 @@
   // What only the tests read (kelvara-page.js makes the door).
   const probes = window.kelvaraProbes;
   const FRAGMENT = '#recording=';
+  const MOVE = 'move=';
+  // The largest placement number a link passes on; the game takes a larger one as its last.
+  const MOST_MOVE = 2147483647;
   const replayBar = document.getElementById('replay');
   let recording = '';
+  // The link data of the shared game while it replays: its whole recording, which Share
+  // passes on, whatever part of it has been played.
+  let sharedData = null;
+  let linkedData = null;
 
   kelvara.record = (text) => {
     recording += text;
+  };
+  // A take-over after a step back: the game hands over the recording of the game on screen
+  // (the shared beginning), which the new moves then follow.
+  kelvara.recordReset = (text) => {
+    recording = text;
   };
   probes.recording = () => recording;
   kelvara.replaying = (on) => {
     replayBar.hidden = !on;
     kelvara.replayRunning = on;
+    sharedData = on ? linkedData : null;
     if (!on) kelvara.notice('Your game now: play on from here.');
   };
   kelvara.replayRunning = false;
@@ -84,30 +98,52 @@
   probes.linkData = linkData;
   probes.linkText = linkText;
 
-  // The page's own address with the recording in its fragment. The recording gives the time
-  // and the mouse; of the query the volume stays, and nomouse, which hides no pointer then.
-  async function link() {
+  // A link's fragment in its parts: the recording's data, and the placement to open at (a
+  // number from 0, a larger one than MOST_MOVE taken as MOST_MOVE), or null for none, or
+  // false for one that is no such number. Other parts after an '&' are passed over.
+  function linkParts(fragment) {
+    const [data, ...rest] = fragment.slice(FRAGMENT.length).split('&');
+    let move = null;
+    for (const part of rest) {
+      if (!part.startsWith(MOVE)) continue;
+      const digits = part.slice(MOVE.length);
+      move = /^[0-9]{1,30}$/.test(digits) ? Math.min(MOST_MOVE, Number(digits)) : false;
+    }
+    return { data, move };
+  }
+  probes.linkParts = linkParts;
+
+  // The page's own address with the recording in its fragment, and the placement to open at
+  // when one is given. The recording gives the time and the mouse; of the query the volume
+  // stays, and nomouse, which hides no pointer then. While a shared game replays, the link is
+  // the whole of it.
+  async function link(move) {
     const query = new URLSearchParams(window.location.search);
     const kept = new URLSearchParams();
     if (query.has('nomouse')) kept.set('nomouse', '');
     if (query.has('volume')) kept.set('volume', query.get('volume'));
     const search = kept.toString().replace(/^nomouse=(&|$)/, 'nomouse$1');
-    const data = await linkData(recording);
+    const data = sharedData ?? (await linkData(recording));
     const address = window.location.origin + window.location.pathname;
-    return address + (search ? '?' + search : '') + FRAGMENT + data;
+    const at = move === undefined ? '' : '&' + MOVE + move;
+    return address + (search ? '?' + search : '') + FRAGMENT + data + at;
   }
 
-  async function share() {
-    const address = await link();
+  async function share(move) {
+    const address = await link(move);
     probes.sharedLink = address;
+    const what = move === undefined ? 'this game' : 'move ' + move + ' of this game';
     try {
       await navigator.clipboard.writeText(address);
-      kelvara.notice('The link to this game is copied (' + address.length + ' characters).');
+      kelvara.notice(`The link to ${what} is copied (${address.length} characters).`);
     } catch {
       window.history.replaceState(null, '', address);
-      kelvara.notice('The link to this game is in the address bar: copy it from there.');
+      kelvara.notice(`The link to ${what} is in the address bar: copy it from there.`);
     }
   }
+  // The link to the shared game at placement k, for the replay's controls.
+  kelvara.shareMoment = (k) =>
+    share(k).catch(() => kelvara.notice('The link could not be made here.'));
 
   function download() {
     const file = new Blob([recording], { type: 'text/plain' });
@@ -156,7 +192,7 @@
   function loadRecording() {
     if (!window.location.hash.startsWith(FRAGMENT)) return;
     const facts = JSON.parse(Module.UTF8ToString(Module._KelvaraPageFacts()));
-    const data = window.location.hash.slice(FRAGMENT.length);
+    const { data, move } = linkParts(window.location.hash);
     addRunDependency('recording');
     (async () => {
       try {
@@ -164,6 +200,14 @@
         const text = await linkText(data, facts.maxRecordingBytes);
         Module.FS.writeFile('/recording.txt', text);
         Module.arguments.push('--replay=/recording.txt');
+        linkedData = data;
+        if (move === false) {
+          kelvara.notice(
+            "This link's move is not a move's number: the replay starts at its start.",
+          );
+        } else if (move !== null) {
+          Module.arguments.push('--move=' + move);
+        }
       } catch (error) {
         const why = error.message === 'too large' ? 'too large' : 'damaged';
         kelvara.notice(

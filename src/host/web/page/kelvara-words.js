@@ -8,7 +8,7 @@
 // timing stay as they are. The page (kelvara-page.js) calls start() with the game's facts,
 // printed() for each text the game prints, mode() for a new screen mode, waiting() when the
 // game waits for the player, placing() for a click the game takes, and key() first for each
-// key.
+// key; the replay's controls (kelvara-seek.js) say() where a step took the replay.
 'use strict';
 
 /* exported pageWords */
@@ -304,6 +304,7 @@ function pageWords(waitingForInput, said) {
 
   return {
     start,
+    say: speak,
     printed,
     mode: said.mode,
     waiting,
