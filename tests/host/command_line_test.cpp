@@ -42,17 +42,23 @@ class CommandLineTest : public testing::Test {
   // Runs the binary in the temporary directory with a shell-quoted argument string.
   Result Run(const std::string& arguments, const std::string& input = "",
              const std::string& environment = "") {
-    const std::filesystem::path in = dir_.path() / "stdin";
-    std::ofstream(in) << input;
-    const std::string command = "cd '" + dir_.path().string() + "' && " + environment +
-                                " timeout 20 " + KELVARA_BINARY + " " + arguments +
-                                " <stdin >stdout 2>stderr";
-    const int raw = std::system(command.c_str());
+    std::ofstream(Path("stdin")) << input;
     Result result;
-    result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    result.out = Slurp(dir_.path() / "stdout");
-    result.err = Slurp(dir_.path() / "stderr");
+    result.status = Shell(environment + " timeout 20 " + KELVARA_BINARY + " " + arguments +
+                          " <stdin >stdout 2>stderr");
+    result.out = Slurp(Path("stdout"));
+    result.err = Slurp(Path("stderr"));
     return result;
+  }
+  // Runs a shell command in the temporary directory: its exit status, or -1 for a signal.
+  int Shell(const std::string& command) const {
+    const std::string shell = "cd '" + dir_.path().string() + "' && " + command;
+    const int raw = std::system(shell.c_str());
+    return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  }
+  // The game with these arguments and KELVARA_BINARY's timeout, for Shell.
+  static std::string Game(const std::string& arguments) {
+    return std::string("timeout 20 ") + KELVARA_BINARY + " " + arguments;
   }
   std::filesystem::path Path(const std::string& name) const { return dir_.path() / name; }
 
@@ -233,7 +239,7 @@ TEST_F(CommandLineTest, EveryOutputGoesIntoAnyKindOfTarget) {
     const char* name;
     std::string command;  // runs the game with OUT for the option's file; the bytes end in got
   };
-  const std::string game = std::string("timeout 20 ") + KELVARA_BINARY + " --headless ";
+  const std::string game = Game("--headless ");
   const std::string late_reader = "{ sleep 0.2; cat >got; }";
   const Target targets[] = {
       {"a file", game + "OUT got"},
@@ -251,10 +257,7 @@ TEST_F(CommandLineTest, EveryOutputGoesIntoAnyKindOfTarget) {
       std::filesystem::remove(Path("fifo"));
       std::string command = target.command;
       command.replace(command.find("OUT"), 3, option);
-      const std::string shell =
-          "cd '" + dir_.path().string() + "' && (" + command + ") 2>stderr </dev/null";
-      const int raw = std::system(shell.c_str());
-      EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << Slurp(Path("stderr"));
+      EXPECT_EQ(Shell("(" + command + ") 2>stderr </dev/null"), 0) << Slurp(Path("stderr"));
       EXPECT_EQ(Slurp(Path("stderr")), "");
       const std::string got = Slurp(Path("got"));
       if (from_a_file.empty()) {
@@ -268,39 +271,31 @@ TEST_F(CommandLineTest, EveryOutputGoesIntoAnyKindOfTarget) {
   }
 }
 
-// /dev/stdout is the standard output itself, a file as well as a pipe: a dump there follows
-// the trace written there before it, and takes nothing away.
-TEST_F(CommandLineTest, ADumpToStandardOutputFollowsTheTrace) {
-  for (const char* into : {">got", "| cat >got"}) {
-    SCOPED_TRACE(into);
-    const std::string command =
-        "cd '" + dir_.path().string() + "' && timeout 20 " + KELVARA_BINARY +
-        " --headless --trace - --dump /dev/stdout 2>stderr </dev/null " + into;
-    const int raw = std::system(command.c_str());
-    EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << Slurp(Path("stderr"));
+// A trace and a dump into one stream: the dump follows the trace there, and neither replaces
+// the other. /dev/stdout is the standard output itself, a file as well as a pipe; a name of a
+// descriptor with a file behind it is written through the descriptor.
+TEST_F(CommandLineTest, OutputsIntoOneStreamFollowOneAnother) {
+  struct Case {
+    const char* outputs;
+    const char* into;
+  };
+  const Case cases[] = {
+      {"--trace - --dump /dev/stdout", ">got"},
+      {"--trace - --dump /dev/stdout", "| cat >got"},
+      {"--trace /dev/fd/3 --dump /dev/fd/3", "3>got"},
+      {"--trace /proc/self/fd/3 --dump /proc/self/fd/3", "3>got"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.outputs) + " " + c.into);
+    std::filesystem::remove(Path("got"));
+    EXPECT_EQ(
+        Shell(Game(std::string("--headless ") + c.outputs) + " 2>stderr </dev/null " + c.into), 0)
+        << Slurp(Path("stderr"));
     const std::string got = Slurp(Path("got"));
     ASSERT_GT(got.size(), 128000u);
-    const std::string trace = got.substr(0, got.size() - 128000);
-    EXPECT_EQ(trace.rfind("0 mode graphics\n", 0), 0u) << trace;
-    EXPECT_TRUE(trace.ends_with(" exit 0\n")) << trace;
-  }
-}
-
-// A name of a descriptor with a file behind it is written through the descriptor: the dump
-// follows the trace there, as with /dev/stdout, and neither replaces the other.
-TEST_F(CommandLineTest, OutputsToADescriptorsNameFollowOneAnotherInItsFile) {
-  for (const char* name : {"/dev/fd/3", "/proc/self/fd/3"}) {
-    SCOPED_TRACE(name);
-    const std::string command = "cd '" + dir_.path().string() + "' && timeout 20 " +
-                                KELVARA_BINARY + " --headless --trace " + name + " --dump " + name +
-                                " 3>got 2>stderr </dev/null";
-    const int raw = std::system(command.c_str());
-    EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << Slurp(Path("stderr"));
-    const std::string got = Slurp(Path("got"));
-    ASSERT_GT(got.size(), 128000u);
-    const std::string trace = got.substr(0, got.size() - 128000);
-    EXPECT_EQ(trace.rfind("0 mode graphics\n", 0), 0u) << trace;
-    EXPECT_TRUE(trace.ends_with(" exit 0\n")) << trace;
+    const std::string written = got.substr(0, got.size() - 128000);
+    EXPECT_EQ(written.rfind("0 mode graphics\n", 0), 0u) << written;
+    EXPECT_TRUE(written.ends_with(" exit 0\n")) << written;
   }
 }
 
@@ -319,11 +314,8 @@ TEST_F(CommandLineTest, AClosedStandardStreamReadsNothingAndTakesEveryWrite) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.arguments) + " " + c.closing);
     std::filesystem::remove(Path("stderr"));
-    const std::string command = "cd '" + dir_.path().string() + "' && timeout 20 " +
-                                KELVARA_BINARY + " " + c.arguments + " --dump screen.bin " +
-                                c.closing;
-    const int raw = std::system(command.c_str());
-    EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << Slurp(Path("stderr"));
+    EXPECT_EQ(Shell(Game(std::string(c.arguments) + " --dump screen.bin ") + c.closing), 0)
+        << Slurp(Path("stderr"));
     EXPECT_EQ(Slurp(Path("stderr")), "");
     EXPECT_EQ(std::filesystem::file_size(Path("screen.bin")), 128000u);
   }
@@ -358,10 +350,7 @@ TEST_F(CommandLineTest, HelpListsEveryOptionOfBothHostsAndVersionTheVersion) {
   for (const char* option : {"--help", "--version"}) {
     for (const auto& [redirection, reason] :
          {std::pair{">/dev/full", "No space left on device"}, {">&-", "Bad file descriptor"}}) {
-      const std::string command = "cd '" + dir_.path().string() + "' && " + KELVARA_BINARY + " " +
-                                  option + " " + redirection + " 2>stderr";
-      const int raw = std::system(command.c_str());
-      EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 1) << option << redirection;
+      EXPECT_EQ(Shell(Game(option) + " " + redirection + " 2>stderr"), 1) << option << redirection;
       EXPECT_EQ(Slurp(Path("stderr")),
                 std::string("kelvara: cannot write standard output: ") + reason + "\n")
           << option << redirection;
