@@ -23,30 +23,24 @@ if [[ ${1:-} == --pipewire ]]; then
 fi
 binaries=("$@")
 [[ ${#binaries[@]} -gt 0 ]] || binaries=("$(dirname "$0")/../build/check/src/kelvara")
-tools=(Xvfb xdotool dbus-daemon)
-if [[ -n $pipewire ]]; then tools+=(pipewire pipewire-pulse wireplumber); else tools+=(pulseaudio); fi
-for tool in "${tools[@]}"; do
-  command -v "$tool" >/dev/null || { echo "sound_server: $tool is missing" >&2; exit 1; }
-done
-for binary in "${binaries[@]}"; do
-  [[ -x $binary ]] || { echo "sound_server: no game at $binary; build it first" >&2; exit 1; }
-done
-
-work=$(mktemp -d)
-chmod 700 "$work"
+source "$(dirname "$0")/window_bench.sh"
+bench_tools=(dbus-daemon)
+if [[ -n $pipewire ]]; then
+  bench_tools+=(pipewire pipewire-pulse wireplumber)
+else
+  bench_tools+=(pulseaudio)
+fi
+bench_start "${binaries[@]}"
 server_pids=()
 bus_pid=
-xvfb_pid=
-program_pid=
-cleanup() {
-  [[ -n $program_pid ]] && kill "$program_pid" 2>/dev/null || true
-  for pid in "${server_pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null || true
-  [[ -n $bus_pid ]] && kill "$bus_pid" 2>/dev/null || true
-  wait 2>/dev/null || true
-  rm -rf "$work"
+stop_servers() {
+  local pid
+  for pid in "${server_pids[@]}" "$bus_pid"; do
+    [[ -n $pid ]] && kill "$pid" 2>/dev/null || true
+  done
+  bench_cleanup
 }
-trap cleanup EXIT
+trap stop_servers EXIT
 
 export XDG_RUNTIME_DIR=$work/run HOME=$work/home
 mkdir -m 700 "$XDG_RUNTIME_DIR" "$HOME"
@@ -102,45 +96,20 @@ for pid in "${server_pids[@]}"; do
   fi
 done
 
-source "$(dirname "$0")/xvfb.sh"
 start_xvfb
 
-# CPU time of processes, two ways: their own (utime + stime, dead threads included, in clock
-# ticks) and, finer, the time on the CPU of their live threads (schedstat, in nanoseconds); and
-# their context switches, every one a wake-up.
-hz=$(getconf CLK_TCK)
-cpu_sample() {
-  local ticks=0 ns=0 switches=0 pid
-  for pid in "$@"; do
-    ticks=$((ticks + $(awk '{print $14 + $15}' "/proc/$pid/stat")))
-    ns=$((ns + $(cat /proc/"$pid"/task/*/schedstat | awk '{s += $1} END {printf "%d", s}')))
-    switches=$((switches + $(cat /proc/"$pid"/task/*/status |
-      awk '/ctxt_switches/ {s += $2} END {print s}')))
-  done
-  echo "$ticks $ns $switches"
-}
-# CPU ms and wake-ups a second between two samples over seconds: the finer CPU count, unless it
-# falls short of the coarse one by more than a clock tick (a thread that ended took its time
-# away), when the coarse one tells more.
-between() {
-  awk -v a="$1" -v b="$2" -v hz="$hz" -v s="$3" 'BEGIN {
-    split(a, x, " "); split(b, y, " ")
-    coarse = (y[1] - x[1]) * 1e9 / hz; fine = y[2] - x[2]
-    v = fine < coarse - 1e9 / hz ? coarse : fine
-    n = y[3] - x[3]
-    printf "%8.1f | %10.0f", (v > 0 ? v : 0) / 1e6, (n > 0 ? n : 0) / s
-  }'
+# The CPU ms and the wake-ups a second of the samples BEFORE and AFTER, 10 s apart.
+figures() {
+  printf '%8.1f | %10.0f' "$(awk -v ns="$(cpu_between "$1" "$2")" 'BEGIN {print ns / 1e6}')" \
+    "$(wakeups_between "$1" "$2" 10)"
 }
 
 rows=()
-# measure NAME SETTLE_SECONDS START_FUNCTION MOVE_FUNCTION COMMAND...
 measure() {
   local name=$1 settle=$2 start=$3 move=$4
   shift 4
-  "$@" >"$work/program.log" 2>&1 &
-  program_pid=$!
   local window
-  window=$(timeout 20 xdotool search --sync --onlyvisible --pid "$program_pid" | head -1)
+  open_program "$work/program.log" "$@"
   "$start" "$window"
   sleep "$settle"
   local server0 game0 server1 game1
@@ -150,41 +119,19 @@ measure() {
   sleep 10
   server1=$(cpu_sample "${server_pids[@]}")
   game1=$(cpu_sample "$program_pid")
-  kill "$program_pid" 2>/dev/null || true
-  wait "$program_pid" 2>/dev/null || true
-  program_pid=
+  close_program
   # A game that found no output says so: its figures are then those of a silent game.
   local said
   said=$(grep -m 1 "no sound" "$work/program.log" || true)
-  rows+=("$(printf '%-22s | %s | %s %s' "$name" "$(between "$server0" "$server1" 10)" \
-    "$(between "$game0" "$game1" 10)" "${said:+($said)}")")
+  rows+=("$(printf '%-22s | %s | %s %s' "$name" "$(figures "$server0" "$server1")" \
+    "$(figures "$game0" "$game1")" "${said:+($said)}")")
 }
-
-# The title takes about 7 seconds and the coin prompt follows; an audio output is closed 5
-# seconds after the last tone, and the 10 s measured begin with the call of heads.
-kelvara_move() { xdotool windowfocus --sync "$1" key h; }
-no_start() { :; }
-window_at() {
-  local window=$1 x=$2 y=$3
-  eval "$(xdotool getwindowgeometry --shell "$window")"
-  xdotool mousemove --window "$window" $((WIDTH * x / 550)) $((HEIGHT * y / 556)) click 1
-}
-iagno_start() {
-  sleep 2
-  window_at "$1" 275 450
-}
-iagno_move() { window_at "$1" 193 249; }
 
 for _ in $(seq "${KELVARA_SOUND_RUNS:-1}"); do
   for binary in "${binaries[@]}"; do
-    measure "$(basename "$(dirname "$(dirname "$binary")")")/$(basename "$binary")" 13 no_start \
-      kelvara_move "$binary" --time 12:00:00
+    measure_kelvara "$(basename "$(dirname "$(dirname "$binary")")")/$(basename "$binary")" "$binary"
   done
-  if command -v iagno >/dev/null; then
-    measure iagno 5 iagno_start iagno_move iagno
-  else
-    echo "sound_server: iagno is not installed; measuring Kelvara alone" >&2
-  fi
+  measure_iagno
 done
 
 echo "$server_name, null sink; the 10 s after a move:"

@@ -19,26 +19,11 @@ elif [[ ${1:-} == --move ]]; then
   shift
 fi
 binary=${1:-$(dirname "$0")/../build/check/src/kelvara}
-for tool in Xvfb xdotool; do
-  command -v "$tool" >/dev/null || { echo "window_idle: $tool is missing" >&2; exit 1; }
-done
-[[ -x $binary ]] || { echo "window_idle: no game at $binary; build it first" >&2; exit 1; }
-
-work=$(mktemp -d)
-xvfb_pid=
-game_pid=
-cleanup() {
-  [[ -n $game_pid ]] && kill "$game_pid" 2>/dev/null || true
-  [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-source "$(dirname "$0")/xvfb.sh"
+source "$(dirname "$0")/window_bench.sh"
+bench_start "$binary"
 start_xvfb
 
-"$binary" --time 12:00:00 >"$work/game.log" 2>&1 &
-game_pid=$!
+open_program "$work/game.log" "$binary" --time 12:00:00
 
 # The title takes about 7 seconds and the coin prompt follows at once; an audio output is
 # closed 5 seconds after the last tone, at about 10 seconds.
@@ -48,8 +33,7 @@ if [[ -n $boss || -n $move ]]; then
   # At 12:00:00 the call of heads loses the toss: the computer moves first, and the player's
   # turn comes about 14 seconds after the call. The boss screen's key follows, and the audio
   # output is closed about 5 seconds after the computer's last tone.
-  window=$(timeout 10 xdotool search --sync --onlyvisible --pid "$game_pid" | head -1)
-  xdotool windowfocus --sync "$window" key h
+  kelvara_move "$window"
   sleep 16
 fi
 if [[ -n $boss ]]; then
@@ -58,12 +42,11 @@ if [[ -n $boss ]]; then
   where="on the boss screen"
 fi
 
-# user + system time of a whole process in clock ticks (utime and stime of /proc/PID/stat,
-# dead threads included), and the finer time on the CPU of its live threads in nanoseconds.
-cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
-cpu_ns() { cat /proc/"$1"/task/*/schedstat | awk '{sum += $1} END {printf "%d", sum}'; }
-report() { # NAME TICKS NS
-  awk -v name="$1" -v ticks="$2" -v ns="$3" -v hz="$(getconf CLK_TCK)" -v where="$where" 'BEGIN {
+# The CPU over 10 s of the samples BEFORE and AFTER (see cpu_sample), both ways.
+report() { # NAME BEFORE AFTER
+  awk -v name="$1" -v a="$2" -v b="$3" -v hz="$hz" -v where="$where" 'BEGIN {
+    split(a, x, " "); split(b, y, " ")
+    ticks = y[1] - x[1]; ns = y[2] - x[2]
     printf "%s, CPU over 10 s %s: %.2f s user + system (%.1f %% of one core);", \
            name, where, ticks / hz, ticks / hz * 10
     printf " on the CPU: %.1f ms (%.3f %%)\n", ns / 1e6, ns / 1e8
@@ -75,12 +58,10 @@ if [[ -n $move ]]; then
   xdotool mousemove --window "$window" 185 568 click 1
   where="after a move"
 fi
-game_ticks=$(cpu_ticks "$game_pid")
-game_ns=$(cpu_ns "$game_pid")
-x_ticks=$(cpu_ticks "$xvfb_pid")
-x_ns=$(cpu_ns "$xvfb_pid")
+game0=$(cpu_sample "$program_pid")
+x0=$(cpu_sample "$xvfb_pid")
 sleep 10
-report "game" "$(($(cpu_ticks "$game_pid") - game_ticks))" "$(($(cpu_ns "$game_pid") - game_ns))"
-report "X server" "$(($(cpu_ticks "$xvfb_pid") - x_ticks))" "$(($(cpu_ns "$xvfb_pid") - x_ns))"
+report "game" "$game0" "$(cpu_sample "$program_pid")"
+report "X server" "$x0" "$(cpu_sample "$xvfb_pid")"
 awk '/^VmHWM/ {printf "peak memory of the game (VmHWM): %.1f MB\n", $2 / 1024}' \
-  "/proc/$game_pid/status"
+  "/proc/$program_pid/status"
