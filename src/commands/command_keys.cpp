@@ -122,6 +122,13 @@ std::string CommandLetters() {
   return letters;
 }
 
+char CommandLetterOf(std::optional<State> (*command)(Game& game)) {
+  for (const CommandEntry& entry : kCommands) {
+    if (entry.run == command) return entry.upper;
+  }
+  return 0;
+}
+
 std::optional<State> RunCommand(Game& game, const KeyEvent& event) {
   for (const CommandEntry& entry : kCommands) {
     if (!Matches(entry, event)) continue;

@@ -17,6 +17,8 @@ namespace kelvara {
 
 // The command keys' capital letters, in the order the player's turn tests them.
 [[nodiscard]] std::string CommandLetters();
+// The capital letter of the key that runs command (&TakeBack, say); 0 when no key runs it.
+[[nodiscard]] char CommandLetterOf(std::optional<State> (*command)(Game& game));
 
 // O: the list of commands over a saved page, until any key; the page restored exactly.
 std::optional<State> OptionMenu(Game& game);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "commands/saved_game.h"
 #include "rules/cursor_and_flips.h"
 #include "support/command_fixture.h"
 #include "support/flow_run.h"
@@ -135,6 +136,13 @@ TEST(CommandKeysTest, TheReadmesTableOfKeysNamesEveryCommandKey) {
     }
   }
   EXPECT_EQ(named, CommandLetterSet());
+}
+
+// The page's words call a take-back and a load by the keys that run them.
+TEST(CommandKeysTest, FindsTheLetterOfTheKeyThatRunsACommand) {
+  EXPECT_EQ(CommandLetterOf(&TakeBack), 'T');
+  EXPECT_EQ(CommandLetterOf(&LoadGame), 'L');
+  EXPECT_EQ(CommandLetterOf(+[](Game&) -> std::optional<State> { return std::nullopt; }), 0);
 }
 
 TEST(OptionMenuTest, KeysTypedBeforeItOpensDoNotCloseIt) {

@@ -20,6 +20,7 @@
 
 #include "board/geometry.h"
 #include "board/snapshot.h"
+#include "commands/command_keys.h"
 #include "commands/saved_game.h"
 #include "device/host.h"
 #include "device/machine.h"
@@ -224,7 +225,8 @@ extern "C" EMSCRIPTEN_KEEPALIVE int KelvaraCheckSavedGame(const char* bytes, int
 // to see a larger one), what the game says without a saved game or with a damaged one, the
 // tick's length (the timer's counts in a tick and in a second), the largest recording it
 // reads, and the sizes of the screen and of its text; for the page's words, the rows and texts
-// by which they tell whose turn it is, and the board's cells: their letters and their names.
+// by which they tell whose turn it is, the keys of a take-back and of a load, and the board's
+// cells: their letters and their names.
 // The page asks before the game starts. None of the texts needs escaping in JSON.
 namespace kelvara {
 namespace {
@@ -299,7 +301,9 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* KelvaraPageFacts() {
           text("bannerYours", kBannerYours) + text("bannerMine", kBannerMine) +
           text("bannerTurn", kBannerTurn) + text("playerPass", kPlayerPassText) +
           text("computerPass", kComputerPassText) + text("coinQuestion", kCoinQuestion) +
-          text("gameOver", kGameOverText) + letters + names + ',' +
+          text("gameOver", kGameOverText) +
+          text("takeBackKey", std::string(1, CommandLetterOf(&TakeBack))) +
+          text("loadKey", std::string(1, CommandLetterOf(&LoadGame))) + letters + names + ',' +
           number("boardShownAt", offsetof(BoardOnScreen, shown)) +
           number("boardColumnsAt", offsetof(BoardOnScreen, columns)) +
           number("boardRowsAt", offsetof(BoardOnScreen, rows)) +

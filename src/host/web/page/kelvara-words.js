@@ -163,12 +163,16 @@ function pageWords(waitingForInput, said) {
         return `${who} placed on column ${column}, row ${row}; ${plural(turned, 'piece')} turned.`;
       }
     }
-    if (lastCommand === 't' && other === 0) {
+    if (lastCommand === facts.takeBackKey.toLowerCase() && other === 0) {
       return `Taken back: ${plural(lifted, 'piece')} lifted, ${turned} turned back.`;
     }
     // Blocked cells change only with a new layout: a new game's, or a loaded game's.
     const what =
-      lastCommand === 'l' ? 'Game loaded' : other > 0 ? 'New board' : 'The board changed';
+      lastCommand === facts.loadKey.toLowerCase()
+        ? 'Game loaded'
+        : other > 0
+          ? 'New board'
+          : 'The board changed';
     return `${what}: ${score(after)} ${plural(count(after, facts.blocked), 'blocked cell')}.`;
   }
 
