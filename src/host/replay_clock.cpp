@@ -24,11 +24,12 @@ ReplayClock::ReplayClock(std::string lines, bool mouse, int speed, double poll_s
 
 double ReplayClock::Pace() const { return kTicksPerSecond * (feed_ ? std::max(speed_, 1) : 1); }
 
-double ReplayClock::TickTime(double real) const {
-  if (feed_) return replay_now_;
+double ReplayClock::RealTickTime(double real) const {
   return std::clamp(origin_tick_ + (real - origin_real_) * kTicksPerSecond, origin_tick_,
                     kMostTicks);
 }
+
+double ReplayClock::TickTime(double /*real*/) const { return now_; }
 
 uint64_t ReplayClock::Ticks(double real) const {
   return static_cast<uint64_t>(std::floor(TickTime(real)));
@@ -51,11 +52,14 @@ ReplayClock::Step ReplayClock::Toward(double tick, double real) {
     return step;
   }
   const double due = feed_ && speed_ == 0 ? real : origin_real_ + (tick - origin_tick_) / Pace();
-  if (TickTime(real) < tick && !(feed_ && real >= due)) {
+  const double clock = feed_ ? now_ : RealTickTime(real);
+  if (clock < tick && !(feed_ && real >= due)) {
     step.wake = std::min(due, real + kLongestSleepSeconds);
     return step;
   }
-  if (feed_) replay_now_ = std::max(replay_now_, tick);
+  // A whole tick past its moment, the player's wait has ended late.
+  now_ = std::max(now_, !feed_ && clock >= tick + 1 ? std::floor(clock) : tick);
+  on_time_tick_ = static_cast<uint64_t>(std::floor(tick));
   step.reached = true;
   if (feed_ && (!last_poll_ || real >= *last_poll_ + poll_seconds_)) {
     step.poll = true;
@@ -65,7 +69,13 @@ ReplayClock::Step ReplayClock::Toward(double tick, double real) {
 }
 
 void ReplayClock::ClockWaitEnded(Machine& machine, double real) {
-  if (feed_) feed_->ClockWaitEnds(machine, Ticks(real));
+  if (!feed_) return;
+  const uint64_t end = feed_->ClockWaitEnds(machine, Ticks(real));
+  if (end > Ticks(real)) now_ = std::min(static_cast<double>(end), kMostTicks);
+}
+
+void ReplayClock::InputWaitEnded(double real) {
+  if (!feed_) now_ = std::max(now_, StampTime(RealTickTime(real)));
 }
 
 std::optional<double> ReplayClock::InputMoment(double real) {
@@ -81,21 +91,21 @@ void ReplayClock::HandOver(Machine& machine, double real) {
 
 void ReplayClock::SetSpeed(int speed, double real) {
   if (!feed_ || speed < 0 || speed > kMaxSpeed) return;
-  origin_tick_ = replay_now_;
+  origin_tick_ = now_;
   origin_real_ = real;
   speed_ = speed;
 }
 
 void ReplayClock::Pause(bool paused, double real) {
   if (!feed_ || paused == paused_) return;
-  origin_tick_ = replay_now_;
+  origin_tick_ = now_;
   origin_real_ = real;
   paused_ = paused;
 }
 
 void ReplayClock::TakeOver(double real) {
   if (!feed_) return;
-  origin_tick_ = replay_now_;
+  origin_tick_ = now_;
   origin_real_ = real;
   feed_.reset();
   paused_ = false;

@@ -4,6 +4,13 @@
 // far the game's clock has come and until when to sleep, and it hands the recording's input
 // over as the headless host does.
 //
+// The game's clock stands still between the waits, in the game and in its replay alike, so
+// that what the game reads of it depends only on where its waits ended. A wait on the clock
+// ends at its moment, unless the real clock has gone a whole tick past it (the process was
+// stopped, or starved): it then ends late, in the tick the real clock has reached, which the
+// recording keeps (`late`) and the replay's clock follows. A wait for input ends at the real
+// clock, as a stamp names it.
+//
 // The clock is a count of ticks that only goes forward. TickCount is its low 32 bits, the
 // counter the game reads and whose low 16 bits its waits watch; it wraps as a PC's did, so that
 // a recording stamped at the last tick a recording can name (2^32 - 1) plays to its end, and
@@ -39,8 +46,7 @@ class ReplayClock {
   // As fast as it goes: the replay plays no sound.
   [[nodiscard]] bool Silent() const { return feed_ && speed_ == 0; }
 
-  // The game's clock in ticks, with its fraction; in a replay it stands still between the
-  // waits, as the headless host's does.
+  // The game's clock in ticks, with its fraction, where the last wait left it.
   [[nodiscard]] double TickTime(double real) const;
   // Its low 32 bits, whole ticks.
   [[nodiscard]] uint32_t TickCount(double real) const;
@@ -61,8 +67,14 @@ class ReplayClock {
   };
   [[nodiscard]] Step Toward(double tick, double real);
 
-  // A wait on the clock ended: types the replay's input that has come due.
+  // A wait on the clock ended: types the replay's input that has come due, the clock having
+  // moved on to the tick a late wait of the recording ended in.
   void ClockWaitEnded(Machine& machine, double real);
+  // The tick the last wait on the clock would have ended in, had it not ended late: the
+  // recorder's `late` lines.
+  [[nodiscard]] uint64_t OnTimeTick() const { return on_time_tick_; }
+  // A wait for input of the player's (no replay) has ended: the clock moves on to the real one.
+  void InputWaitEnded(double real);
   // At a wait for input: the moment the next input comes, or none when the recording is used
   // up: the player has then taken over.
   [[nodiscard]] std::optional<double> InputMoment(double real);
@@ -86,13 +98,16 @@ class ReplayClock {
  private:
   // The game's ticks per real second now.
   [[nodiscard]] double Pace() const;
+  // Where the real clock has brought the player's game (no replay).
+  [[nodiscard]] double RealTickTime(double real) const;
 
   std::optional<ScriptFeed> feed_;  // while a replay plays
   int speed_ = 1;
   bool paused_ = false;
   double poll_seconds_ = 0;
   std::optional<double> last_poll_;
-  double replay_now_ = 0;  // the game's clock while a replay plays
+  double now_ = 0;  // the game's clock
+  uint64_t on_time_tick_ = 0;
   // The clock stood at origin_tick_ at the real origin_real_, and goes on at Pace() from there.
   double origin_real_ = 0;
   double origin_tick_ = 0;

@@ -110,6 +110,7 @@ class LineParser {
     if (command == "wait") return ParseWait(words);
     if (command == "screenshot") return ParseFile(ScriptKind::kScreenshot);
     if (command == "dump") return ParseFile(ScriptKind::kDump);
+    if (command == "late") return ParseLate(words);
     Fail("unknown command \"" + std::string(command) + "\"");
   }
 
@@ -153,6 +154,7 @@ class LineParser {
   // TICK:STEP, or TIME: whole ticks with up to three decimals.
   [[nodiscard]] ScriptStamp Stamp(std::string_view word) const {
     const auto bad = [&] {
+      if (reading_late_) Fail("late needs TICK:STEP, not \"" + std::string(word) + "\"");
       Fail("at needs TICK:STEP or ticks with up to three decimals, not \"" + std::string(word) +
            "\"");
     };
@@ -186,6 +188,26 @@ class LineParser {
     stamp.time = TimeOfThousandths(static_cast<uint64_t>(*whole) * 1000 +
                                    static_cast<uint64_t>(thousandths));
     return stamp;
+  }
+
+  // `late TICK:STEP END`: END is a later tick than TICK, so that the clock only goes forward.
+  ScriptLine ParseLate(const std::vector<std::string_view>& words) {
+    if (words.size() < 3 || words[2].front() == '#') Fail("late needs TICK:STEP and a tick");
+    ExpectEnd(words, 3);
+    reading_late_ = true;
+    if (words[1].find(':') == std::string_view::npos) {
+      Fail("late needs TICK:STEP, not \"" + std::string(words[1]) + "\"");
+    }
+    const ScriptStamp stamp = Stamp(words[1]);
+    const std::optional<long long> end = Number(words[2]);
+    if (!end || *end <= static_cast<long long>(stamp.tick) || *end > 0xFFFFFFFFLL) {
+      Fail("late needs a tick after " + std::to_string(stamp.tick) +
+           " and at most 4294967295, not \"" + std::string(words[2]) + "\"");
+    }
+    line_.kind = ScriptKind::kLate;
+    line_.at = stamp;
+    line_.ticks = static_cast<uint32_t>(*end);
+    return line_;
   }
 
   ScriptLine ParseKey(const std::vector<std::string_view>& words) {
@@ -257,6 +279,7 @@ class LineParser {
   int64_t number_;
   std::string_view text_;
   ScriptLine line_;
+  bool reading_late_ = false;  // a `late` line's stamp is being read
 };
 
 // CHARACTER:SCAN, as the keyboard buffer holds a key.
@@ -314,13 +337,24 @@ std::string ScriptKeyName(Key key) {
   return std::to_string(key.character) + ":" + std::to_string(key.scan);
 }
 
-std::string ScriptTime(double tick_time) {
-  // The most thousandths whose moment, as a stamp reads it, has come by then: a stamp read
-  // from a recording is written again as it was.
+namespace {
+
+// The most thousandths whose moment, as a stamp reads it, has come by then: a stamp read from
+// a recording is written again as it was.
+uint64_t Thousandths(double tick_time) {
   tick_time = std::max(0.0, tick_time);
   auto thousandths = static_cast<uint64_t>(std::floor(tick_time * 1000));
   while (thousandths > 0 && TimeOfThousandths(thousandths) > tick_time) --thousandths;
   while (TimeOfThousandths(thousandths + 1) <= tick_time) ++thousandths;
+  return thousandths;
+}
+
+}  // namespace
+
+double StampTime(double tick_time) { return TimeOfThousandths(Thousandths(tick_time)); }
+
+std::string ScriptTime(double tick_time) {
+  const uint64_t thousandths = Thousandths(tick_time);
   std::string text = std::to_string(thousandths / 1000);
   if (const uint64_t rest = thousandths % 1000; rest != 0) {
     std::string decimals = std::to_string(rest);
@@ -386,9 +420,19 @@ std::optional<RecordingHeader> ReadRecordingHeader(std::string_view text) {
 }
 
 uint32_t ClockSteps::Ended(uint64_t tick) {
-  step_ = step_ && tick_ == tick ? *step_ + 1 : 0;
+  step_ = Next(tick);
   tick_ = tick;
   return *step_;
+}
+
+uint32_t ClockSteps::Next(uint64_t tick) const { return step_ && tick_ == tick ? *step_ + 1 : 0; }
+
+bool ClockSteps::Names(const ScriptStamp& stamp, uint64_t tick) const {
+  return stamp.tick == tick && stamp.step == Next(tick);
+}
+
+bool ClockSteps::Stale(const ScriptStamp& stamp, uint64_t tick) const {
+  return stamp.tick < tick || (stamp.tick == tick && stamp.step < Next(tick));
 }
 
 bool ClockSteps::Due(const ScriptStamp& stamp) const {
@@ -398,13 +442,13 @@ bool ClockSteps::Due(const ScriptStamp& stamp) const {
 
 namespace {
 
-// An `and` line takes the stamp of the line before it, which must have one.
+// An `and` line takes the stamp of the line before it, which must be an input's.
 void Join(ScriptLine& line, std::optional<ScriptStamp>& last_stamp) {
   if (line.joined) {
     if (!last_stamp) throw ScriptError(line.number, "and needs an at or and line before it");
     line.at = last_stamp;
   }
-  last_stamp = line.at;
+  last_stamp = line.kind == ScriptKind::kLate ? std::nullopt : line.at;
 }
 
 }  // namespace
@@ -496,12 +540,19 @@ void ScriptReader::CheckAhead() {
   }
 }
 
+bool ScriptReader::ReadToEnd(std::size_t most_bytes) {
+  while (file_ >= 0 && text_.size() <= most_bytes) ReadBlock();
+  return text_.size() <= most_bytes;
+}
+
+std::optional<RecordingHeader> ScriptReader::Header() const { return ReadRecordingHeader(text_); }
+
 std::optional<ScriptLine> ScriptReader::Next() {
   while (true) {
     while (next_ < checked_) {
       const std::size_t end = std::min(text_.find('\n', next_), checked_);
       const std::string_view line = std::string_view(text_).substr(next_, end - next_);
-      const int number = next_number_++;
+      const int64_t number = next_number_++;
       next_ = std::min(end + 1, checked_);
       if (std::optional<ScriptLine> parsed = LineParser(number, line).Parse()) {
         Join(*parsed, next_stamp_);

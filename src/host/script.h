@@ -8,6 +8,9 @@
 // that came while the game was busy (seen when the STEP-th wait on the clock that ended in that
 // tick ended, 0 the first), `at TIME INPUT` for input that came while the game waited for it
 // (TIME in ticks, with its fraction); `and INPUT` lines after an `at` line came in the same wait.
+// `late TICK:STEP END` says that the wait on the clock that would have ended as the STEP-th in
+// TICK ended only in the tick END, as a wait does when the process is stopped or starved: the
+// replay's clock jumps there too, so that the game reads the same ticks as when it was played.
 #pragma once
 
 #include <cstdint>
@@ -22,7 +25,7 @@
 
 namespace kelvara {
 
-enum class ScriptKind { kKey, kClick, kMove, kWait, kScreenshot, kDump };
+enum class ScriptKind { kKey, kClick, kMove, kWait, kScreenshot, kDump, kLate };
 
 // When an `at` line's input comes.
 struct ScriptStamp {
@@ -34,8 +37,8 @@ struct ScriptStamp {
 };
 
 // The version of the recordings this program writes (`# recording format N`, their second
-// line); it replays every older one too.
-inline constexpr int kRecordingFormat = 1;
+// line); it replays every older one too. Format 2 added the `late` lines.
+inline constexpr int kRecordingFormat = 2;
 
 struct ScriptLine {
   ScriptKind kind = ScriptKind::kKey;
@@ -44,9 +47,9 @@ struct ScriptLine {
   int x = 0;           // kClick, kMove: the pixel the pointer goes to
   int y = 0;
   int button = 0;                 // kClick: 0 left, 1 right
-  uint32_t ticks = 0;             // kWait
+  uint32_t ticks = 0;             // kWait; kLate: END, the tick the wait ended in
   std::string file;               // kScreenshot, kDump
-  std::optional<ScriptStamp> at;  // kKey, kClick, kMove of an `at` or `and` line
+  std::optional<ScriptStamp> at;  // kKey, kClick, kMove of an `at` or `and` line; kLate: TICK:STEP
   bool joined = false;            // an `and` line: comes with the line before it
 };
 
@@ -59,6 +62,12 @@ class ClockSteps {
  public:
   // A wait on the clock ended in this tick (counted on past 2^32 - 1); returns its step.
   uint32_t Ended(uint64_t tick);
+  // The step a wait on the clock would have if it ended in this tick now, without counting it.
+  [[nodiscard]] uint32_t Next(uint64_t tick) const;
+  // Whether a `late` line names the wait on the clock that is ending now, which would end in
+  // this tick (kept: it is that wait), or one before it (stale: passed over).
+  [[nodiscard]] bool Names(const ScriptStamp& stamp, uint64_t tick) const;
+  [[nodiscard]] bool Stale(const ScriptStamp& stamp, uint64_t tick) const;
   // Whether an input stamped so has come due at the end of this wait on the clock: its tick
   // and step have been reached, or (an input the game was waiting for) its tick has passed.
   [[nodiscard]] bool Due(const ScriptStamp& stamp) const;
@@ -93,6 +102,8 @@ class ScriptReadError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+struct RecordingHeader;
+
 // The lines of a script, read and checked as they are asked for.
 class ScriptReader {
  public:
@@ -121,6 +132,15 @@ class ScriptReader {
   // the end. Throws ScriptError for a malformed line in a block it reads, ScriptReadError when
   // the file cannot be read on, and whatever the check throws.
   [[nodiscard]] std::optional<ScriptLine> Next();
+
+  // Reads the rest of the file now, checking every line, so that a recording is checked whole
+  // before the game starts; false, having stopped, once it holds more than most_bytes. Asked
+  // before the first Next.
+  [[nodiscard]] bool ReadToEnd(std::size_t most_bytes);
+  // What the script's first lines say when it starts as a recording does (the first line is
+  // read by then; the second, from a pipe, once ReadToEnd has read it). Asked before the
+  // first Next.
+  [[nodiscard]] std::optional<RecordingHeader> Header() const;
 
  private:
   // Reads one block (as much as a pipe holds, up to kBlockBytes) and checks its whole lines.
@@ -189,5 +209,8 @@ inline constexpr int kMostFormat = 1'000'000;
 
 // TIME of an `at TIME` line: the moment in ticks, cut (never rounded up) to thousandths.
 [[nodiscard]] std::string ScriptTime(double tick_time);
+// The moment that TIME names when it is read back: the latest one a stamp can name that is not
+// after tick_time. A real clock held there is replayed exactly.
+[[nodiscard]] double StampTime(double tick_time);
 
 }  // namespace kelvara

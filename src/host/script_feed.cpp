@@ -8,6 +8,17 @@
 
 namespace kelvara {
 
+void CheckRecordingFormat(const RecordingHeader& header) {
+  if (header.format == kUnknownFormat) {
+    throw RecordingError("of no recording format this game reads (\"" +
+                         Printable(header.format_text) + "\" is not a whole number from 1)");
+  }
+  if (header.format > kRecordingFormat) {
+    throw RecordingError("made by a newer version of the game (recording format " +
+                         Printable(header.format_text) + ")");
+  }
+}
+
 Recording ReadRecording(std::string_view text) {
   if (text.size() > kMaxRecordingBytes) {
     throw RecordingError("too large: more than " + std::to_string(kMaxRecordingBytes >> 20) +
@@ -18,14 +29,7 @@ Recording ReadRecording(std::string_view text) {
   if (!header) {
     throw RecordingError("not a recording: its first line is not \"# kelvara --time HH:MM:SS\"");
   }
-  if (header->format == kUnknownFormat) {
-    throw RecordingError("of no recording format this game reads (\"" +
-                         Printable(header->format_text) + "\" is not a whole number from 1)");
-  }
-  if (header->format > kRecordingFormat) {
-    throw RecordingError("made by a newer version of the game (recording format " +
-                         Printable(header->format_text) + ")");
-  }
+  CheckRecordingFormat(*header);
   recording.header = *header;
   try {
     ScriptText every_line{std::string(text)};
@@ -61,20 +65,41 @@ const ScriptLine* ScriptFeed::Next() {
 
 bool ScriptFeed::Ended() { return Next() == nullptr; }
 
-void ScriptFeed::ClockWaitEnds(Machine& machine, uint64_t tick) {
+const ScriptLine* ScriptFeed::NextInput() {
+  const ScriptLine* line = Next();
+  while (line != nullptr && line->kind == ScriptKind::kLate) {
+    next_.reset();
+    line = Next();
+  }
+  return line;
+}
+
+uint64_t ScriptFeed::ClockWaitEnds(Machine& machine, uint64_t tick) {
+  for (const ScriptLine* line = Next(); line != nullptr && line->kind == ScriptKind::kLate;
+       line = Next()) {
+    if (steps_.Names(*line->at, tick)) {
+      tick = std::max<uint64_t>(tick, line->ticks);
+      next_.reset();
+      break;
+    }
+    if (!steps_.Stale(*line->at, tick)) break;
+    next_.reset();
+  }
   const bool new_tick = tick != tick_;
   tick_ = tick;
   steps_.Ended(tick);
   for (const ScriptLine* line = Next(); line != nullptr; line = Next()) {
+    if (line->kind == ScriptKind::kLate) break;  // a later wait's
     const bool due = line->at ? steps_.Due(*line->at)
                               : new_tick && waited_ && tick >= last_input_tick_ + *waited_;
     if (!due) break;
     Type(machine, *line);
   }
+  return tick;
 }
 
 std::optional<double> ScriptFeed::NextInputTime(double now) {
-  const ScriptLine* line = Next();
+  const ScriptLine* line = NextInput();
   if (line == nullptr) return std::nullopt;
   if (line->at) return line->at->busy ? double(line->at->tick) : line->at->time;
   if (waited_) {
@@ -86,7 +111,7 @@ std::optional<double> ScriptFeed::NextInputTime(double now) {
 
 void ScriptFeed::HandOver(Machine& machine, uint64_t tick) {
   tick_ = tick;
-  const ScriptLine* line = Next();
+  const ScriptLine* line = NextInput();
   if (line == nullptr) return;
   Type(machine, *line);
   for (line = Next(); line != nullptr && line->joined; line = Next()) Type(machine, *line);

@@ -40,6 +40,8 @@ class RecordingError : public std::runtime_error {
 // Throws RecordingError saying why it cannot be watched: not a recording, from a newer
 // version, too large, or damaged (its first malformed line).
 [[nodiscard]] Recording ReadRecording(std::string_view text);
+// Throws RecordingError when the header names a format this game does not read.
+void CheckRecordingFormat(const RecordingHeader& header);
 
 class ScriptFeed {
  public:
@@ -49,8 +51,9 @@ class ScriptFeed {
   ScriptFeed(std::string lines, bool mouse, ScriptRecorder* recorder = nullptr);
 
   // Ticks are counted on from 2^32 - 1 without wrapping, as the game's clock goes on.
-  // A wait on the clock ended in this tick: types what has come due.
-  void ClockWaitEnds(Machine& machine, uint64_t tick);
+  // A wait on the clock ends, in this tick when it ends on time: returns the tick it ends in,
+  // a later one when the recording says that it ended late, and types what has come due then.
+  [[nodiscard]] uint64_t ClockWaitEnds(Machine& machine, uint64_t tick);
   // At a wait for input: the moment (in ticks) when the next input comes, or none when the
   // recording is used up. Waits that add up past the last tick a stamp can name end there, as
   // in the headless host.
@@ -62,6 +65,8 @@ class ScriptFeed {
 
  private:
   [[nodiscard]] const ScriptLine* Next();
+  // The next input, passing over the `late` lines of waits that have gone by.
+  [[nodiscard]] const ScriptLine* NextInput();
   void Type(Machine& machine, const ScriptLine& typed);
 
   ScriptRecorder* recorder_;

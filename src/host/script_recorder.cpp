@@ -17,28 +17,30 @@ void ScriptRecorder::Key(kelvara::Key key) { pending_.push_back("key " + ScriptK
 void ScriptRecorder::Click(int x, int y, int button) {
   pending_.push_back("click " + std::to_string(x) + " " + std::to_string(y) +
                      (button == 0 ? " left" : " right"));
-  pointer_x_ = written_x_ = x;
-  pointer_y_ = written_y_ = y;
+  pointer_moved_ = false;
 }
 
-void ScriptRecorder::Pointer(int x, int y) {
-  pointer_x_ = x;
-  pointer_y_ = y;
-}
+void ScriptRecorder::Pointer(int /*x*/, int /*y*/) { pointer_moved_ = true; }
 
-void ScriptRecorder::ClockWaitEnds(uint32_t tick, bool presses) {
+void ScriptRecorder::ClockWaitEnds(uint32_t on_time_tick, uint32_t tick, const Mouse& mouse) {
+  if (tick != on_time_tick) {
+    sink_("late " + std::to_string(on_time_tick) + ":" + std::to_string(steps_.Next(on_time_tick)) +
+          " " + std::to_string(tick) + '\n');
+  }
   const uint32_t step = steps_.Ended(tick);
-  Write(std::to_string(tick) + ":" + std::to_string(step), presses);
+  Write(std::to_string(tick) + ":" + std::to_string(step), mouse);
 }
 
-void ScriptRecorder::InputWaitEnds(double tick_time) { Write(ScriptTime(tick_time), false); }
+void ScriptRecorder::InputWaitEnds(double tick_time, const Mouse& mouse) {
+  if (!pending_.empty()) Write(ScriptTime(tick_time), mouse);
+}
 
-void ScriptRecorder::Write(const std::string& stamp, bool presses) {
-  if (pending_.empty() && !presses) return;
-  if (pointer_x_ != written_x_ || pointer_y_ != written_y_) {
-    pending_.push_back("move " + std::to_string(pointer_x_) + " " + std::to_string(pointer_y_));
-    written_x_ = pointer_x_;
-    written_y_ = pointer_y_;
+void ScriptRecorder::Write(const std::string& stamp, const Mouse& mouse) {
+  if (pending_.empty() && !mouse.HasPresses()) return;
+  if (pointer_moved_) {
+    const Point at = mouse.MouseGetPosition();
+    pending_.push_back("move " + std::to_string(at.x) + " " + std::to_string(at.y));
+    pointer_moved_ = false;
   }
   if (pending_.empty()) return;
   std::string lines = "at " + stamp + ' ' + pending_.front() + '\n';

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "device/keyboard.h"
+#include "device/mouse.h"
 #include "host/script.h"
 
 namespace kelvara {
@@ -36,26 +37,24 @@ class ScriptRecorder {
   void Click(int x, int y, int button);
   void Pointer(int x, int y);
 
-  // A wait on the clock (WaitForTick, WaitForTime) ends in this tick; presses: the mouse
-  // driver holds presses the game has not taken.
-  void ClockWaitEnds(uint32_t tick, bool presses);
+  // A wait on the clock (WaitForTick, WaitForTime) ends in this tick; it would have ended in
+  // on_time_tick had it not ended late. The mouse is the driver as the game has it.
+  void ClockWaitEnds(uint32_t on_time_tick, uint32_t tick, const Mouse& mouse);
   // A wait for input ends at this moment of the fine clock.
-  void InputWaitEnds(double tick_time);
+  void InputWaitEnds(double tick_time, const Mouse& mouse);
 
  private:
-  // Writes the wait's input with its stamp, and the pointer's last place after it when it
-  // moved. The game reads that place only when it takes presses, and every press brings its
+  // Writes the wait's input with its stamp, and the pointer's place after it when the player
+  // moved it. The game reads that place only when it takes presses, and every press brings its
   // own, so a move alone is written only while presses wait (a busy stretch after a click);
-  // otherwise it waits for the next input.
-  void Write(const std::string& stamp, bool presses);
+  // otherwise it waits for the next input. The place is the driver's, which the game moves
+  // too: the replay's pointer, moved by the same game, then stands where the player's stood.
+  void Write(const std::string& stamp, const Mouse& mouse);
 
   RecordingSink sink_;
   ClockSteps steps_;
   std::vector<std::string> pending_;  // inputs without their stamp
-  int pointer_x_ = -1;                // where the pointer is now, -1 before it moved
-  int pointer_y_ = -1;
-  int written_x_ = -1;  // where the recording has put it
-  int written_y_ = -1;
+  bool pointer_moved_ = false;        // by the player, since the recording last put it
 };
 
 }  // namespace kelvara

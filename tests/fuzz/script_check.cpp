@@ -129,7 +129,8 @@ Reading LineByLine(std::string_view bytes) {
     }
     for (ScriptLine parsed : alone.lines) {
       parsed.number = number;
-      last = parsed.at;
+      // A `late` line is no input's: an `and` after it has nothing to join.
+      last = parsed.kind == ScriptKind::kLate ? std::nullopt : parsed.at;
       reading.lines.push_back(parsed);
     }
   }
@@ -156,6 +157,9 @@ std::string InRange(const ScriptLine& line) {
       return {};
     case ScriptKind::kWait:
       return line.ticks > kMostTicks ? "a wait over its largest" : "";
+    case ScriptKind::kLate:
+      if (!line.at || !line.at->busy) return "a late line without TICK:STEP";
+      return line.ticks > line.at->tick ? "" : "a late wait that ends before its tick";
     case ScriptKind::kScreenshot:
     case ScriptKind::kDump:
       if (line.file.empty()) return "a file line without a file";

@@ -129,7 +129,7 @@ TEST_F(CommandLineTest, ARecordingThatCannotBePlayedIsRefusedAtOnce) {
     std::string message;
   } cases[] = {
       {"key h\n", "r.txt: not a recording"},
-      {"# kelvara --time 10:00:00\n# recording format 2\n", "made by a newer version"},
+      {"# kelvara --time 10:00:00\n# recording format 3\n", "made by a newer version"},
       {header + "at 5 key h\nat x key t\n", "damaged: script line 4: at needs TICK:STEP"},
       {header + std::string(5 << 20, '#'), "too large"},
   };
@@ -149,7 +149,7 @@ TEST_F(CommandLineTest, AHeadlessRunRecordsItsScriptAsStamps) {
       Run("--headless --time 08:00:00 --script input.txt --record rec.txt --trace a.txt").status,
       0);
   const std::string recording = Slurp(Path("rec.txt"));
-  EXPECT_EQ(recording.rfind("# kelvara --time 08:00:00\n# recording format 1\nat ", 0), 0u)
+  EXPECT_EQ(recording.rfind("# kelvara --time 08:00:00\n# recording format 2\nat ", 0), 0u)
       << recording;
   ASSERT_EQ(Run("--headless --time 08:00:00 --script rec.txt --trace b.txt").status, 0);
   EXPECT_EQ(Slurp(Path("a.txt")), Slurp(Path("b.txt")));

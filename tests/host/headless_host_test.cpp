@@ -149,9 +149,44 @@ TEST(HeadlessHostTest, StampedInputComesAtTheWaitItsStampNames) {
   EXPECT_DOUBLE_EQ(host.TickTime(), 4.75);
   EXPECT_EQ(host.Trace().back(), "4 mouse 1 0 9 10");
   EXPECT_EQ(recorded.str(),
-            "# kelvara --time 12:00:00\n# recording format 1\n"
+            "# kelvara --time 12:00:00\n# recording format 2\n"
             "at 1:1 key a\nat 2.5 key b\nand key c\nat 3:0 key d\n"
             "at 4:0 key e\nat 4.75 click 9 10 left\n");
+}
+
+// A wait that ended late when the game was recorded ends in the same tick, found by the wait it
+// would have been; a late line of a wait that has gone by is passed over, and the recorder
+// writes the late waits again as they came.
+TEST(HeadlessHostTest, AWaitThatEndedLateEndsInTheTickItsLineNames) {
+  const std::string recording =
+      "late 2:0 90\n"    // the wait for tick 2 ended in 90
+      "at 90:0 key a\n"  // typed during the stop, seen when it ended
+      "late 91:1 95\n"   // the second wait that ends in 91: a tone's end inside it
+      "late 96:0 99\n"   // stale by the time it is read: the game was at the keys meanwhile
+      "at 200 key b\n";
+  std::ostringstream recorded;
+  ScriptRecorder recorder(recorded, kDefaultTimeOfDay, true);
+  HeadlessOptions options = Headless::Options(recording, true, nullptr);
+  options.recorder = &recorder;
+  HeadlessHost host(std::move(options));
+  Machine machine(host);
+  machine.clock.WaitTicks(1);
+  EXPECT_EQ(host.TickCount(), 1U);
+  machine.clock.WaitTicks(1);
+  EXPECT_EQ(host.TickCount(), 90U);
+  EXPECT_EQ(machine.keyboard.Size(), 1U);
+  machine.clock.WaitTicks(1);
+  machine.clock.WaitUntil(91.5);
+  EXPECT_EQ(host.TickCount(), 95U);
+  EXPECT_DOUBLE_EQ(host.TickTime(), 95);
+  machine.keyboard.WaitAnyKey();
+  machine.keyboard.WaitAnyKey();
+  EXPECT_DOUBLE_EQ(host.TickTime(), 200);
+  machine.clock.WaitTicks(2);
+  EXPECT_EQ(host.TickCount(), 202U) << "the stale line moved nothing";
+  EXPECT_EQ(recorded.str(),
+            "# kelvara --time 12:00:00\n# recording format 2\n"
+            "late 2:0 90\nat 90:0 key a\nlate 91:1 95\nat 200 key b\n");
 }
 
 TEST(HeadlessHostTest, AWaitAtTheEndEndsTheRunWhenItComesDue) {

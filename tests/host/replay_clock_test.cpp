@@ -2,13 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "device/host.h"
 #include "device/machine.h"
+#include "host/script_recorder.h"
 #include "support/recording_host.h"
 
 namespace kelvara {
@@ -58,6 +61,102 @@ struct Model {
 };
 
 const std::string kHeader = "# kelvara --time 12:00:00\n# recording format 1\n";
+
+// One wait of a game: for the next tick, for a moment a fraction into the next tick (a tone's
+// end), or for a key; the real clock stops for stall_seconds where the wait would end (the
+// process stopped, or starved), in the player's game only.
+struct Wait {
+  enum { kTick, kMoment, kKey } kind = kTick;
+  double stall_seconds = 0;
+};
+
+// The player's game on the window's clock, recorded, or its replay as fast as it goes: the
+// game's clock after each wait, as the game reads it.
+std::vector<double> Play(const std::vector<Wait>& waits, std::ostream* record,
+                         const std::string& replay = {}) {
+  test::RecordingHost host;
+  Machine machine{host};
+  machine.mouse.Reset();
+  std::optional<ScriptRecorder> recorder;
+  if (record != nullptr) recorder.emplace(*record, 12 * 3600, true);
+  ReplayClock clock;
+  if (!replay.empty()) clock = ReplayClock(replay, true, 0, 0, recorder ? &*recorder : nullptr);
+  double real = 0;
+  std::vector<double> seen;
+  const auto sleep_until = [&](double tick, double stall_seconds) {
+    for (int steps = 0; steps < 100; ++steps) {
+      const ReplayClock::Step step = clock.Toward(tick, real);
+      if (step.reached) return;
+      real = step.wake + (replay.empty() ? stall_seconds : 0);
+    }
+    ADD_FAILURE() << "the clock never reaches tick " << tick;
+  };
+  for (const Wait& wait : waits) {
+    real += 0.0001;  // the game's own work between two waits
+    if (wait.kind == Wait::kKey) {
+      if (replay.empty()) {
+        real += 0.7 + wait.stall_seconds;
+        machine.keyboard.Push({'h', 35});
+        recorder->Key({'h', 35});
+        clock.InputWaitEnded(real);
+      } else {
+        const std::optional<double> when = clock.InputMoment(real);
+        if (!when) break;
+        sleep_until(*when, 0);
+        clock.HandOver(machine, real);
+      }
+      if (recorder) recorder->InputWaitEnds(clock.TickTime(real), machine.mouse);
+    } else {
+      const double now = clock.TickTime(real);
+      const std::optional<double> moment =
+          wait.kind == Wait::kMoment ? std::optional(std::floor(now) + 1.4) : std::nullopt;
+      do {
+        sleep_until(clock.WaitEnd(real, moment), wait.stall_seconds);
+        clock.ClockWaitEnded(machine, real);
+        if (recorder) {
+          recorder->ClockWaitEnds(static_cast<uint32_t>(clock.OnTimeTick()), clock.TickCount(real),
+                                  machine.mouse);
+        }
+      } while (moment && clock.TickTime(real) < *moment);
+    }
+    seen.push_back(clock.TickTime(real));
+    EXPECT_EQ(clock.TickTime(real + 0.5), seen.back()) << "the clock moved between two waits";
+  }
+  EXPECT_EQ(machine.keyboard.Size(),
+            static_cast<std::size_t>(std::count_if(
+                waits.begin(), waits.end(), [](Wait wait) { return wait.kind == Wait::kKey; })));
+  return seen;
+}
+
+// A wait that ends a whole tick or more past its moment in the player's game ends late, in
+// the tick the real clock reached; its recording says so, only for those waits, and the replay
+// reads the same clock after every wait. A wait that ends less late ends at its moment.
+TEST(ReplayClockTest, AWaitThatEndedLateInThePlayersGameEndsThereInItsReplay) {
+  // Stopped for 5 s in the title; at a tone's end 1.3 ticks late; less than a tick late; 1 s
+  // after a key; 3 s inside a wait for a key.
+  const std::vector<Wait> waits = {
+      {Wait::kTick},         {Wait::kTick, 5.0},  {Wait::kTick}, {Wait::kMoment},
+      {Wait::kMoment, 0.07}, {Wait::kTick, 0.03}, {Wait::kKey},  {Wait::kTick, 1.0},
+      {Wait::kTick, 0.05},   {Wait::kKey, 3.0},   {Wait::kTick}, {Wait::kMoment, 0.02},
+  };
+  std::ostringstream recording;
+  const std::vector<double> played = Play(waits, &recording);
+  const std::string text = recording.str();
+  std::size_t late_lines = 0;
+  for (std::size_t at = text.find("late "); at != std::string::npos;
+       at = text.find("late ", at + 1)) {
+    ++late_lines;
+  }
+  EXPECT_EQ(late_lines, 3U) << text;
+  EXPECT_EQ(played[1], std::floor(played[1])) << "a late wait ends at a whole tick";
+  EXPECT_GT(played[1], played[0] + 90);
+  EXPECT_EQ(played[5], played[4] + 1) << "less than a tick late is on time";
+  EXPECT_EQ(Play(waits, nullptr, text), played) << text;
+  // A recording of the replay is the recording, late lines and all.
+  std::ostringstream again;
+  EXPECT_EQ(Play(waits, &again, text), played);
+  EXPECT_EQ(again.str(), text);
+}
 
 // Each recording plays to its end at every speed, its inputs typed at the ticks they name, and
 // the clock goes on after it at the game's pace: past 2^32 - 1 too, its count wrapping.

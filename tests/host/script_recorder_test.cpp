@@ -5,33 +5,73 @@
 #include <sstream>
 #include <string>
 
+#include "device/host.h"
+#include "device/mouse.h"
 #include "host/script.h"
 #include "host/script_feed.h"
 
 namespace kelvara {
 namespace {
 
+// A driver with two buttons, reset as the game resets it.
+class TwoButtons final : public Host {
+ public:
+  void Attach(Machine& /*machine*/) override {}
+  uint32_t TickCount() override { return 0; }
+  double TickTime() override { return 0; }
+  int TimeOfDaySeconds() override { return 0; }
+  int MouseButtons() override { return 2; }
+  void WaitForTick() override {}
+  void WaitForInput() override {}
+};
+
+struct Driver {
+  TwoButtons host;
+  Mouse mouse{&host};
+  Driver() { mouse.Reset(); }
+};
+
+// The player's hand on the mouse, as a host reports it to the driver and the recorder.
+struct Hand {
+  ScriptRecorder& recorder;
+  Mouse& mouse;
+  void Move(int x, int y) {
+    mouse.MoveTo(x, y);
+    recorder.Pointer(x, y);
+  }
+  void Press(int button) {
+    mouse.Press(button);
+    const Point at = mouse.MouseGetPosition();
+    recorder.Click(at.x, at.y, button);
+  }
+};
+
 TEST(ScriptRecorderTest, StampsEachInputWithTheWaitThatEndedWhenTheGameSawIt) {
   std::ostringstream out;
   ScriptRecorder recorder(out, 9 * 3600 + 5 * 60 + 7, true);
-  recorder.ClockWaitEnds(130, false);  // step 0 of tick 130
+  Driver driver;
+  Mouse& mouse = driver.mouse;
+  Hand hand{recorder, mouse};
+  recorder.ClockWaitEnds(130, 130, mouse);  // step 0 of tick 130
   recorder.Key({'h', 35});
-  recorder.Key({0, 120});              // no name: as the buffer holds it
-  recorder.ClockWaitEnds(130, false);  // a tone that ended inside the tick: step 1
-  recorder.Pointer(300, 40);
-  recorder.InputWaitEnds(131.5);  // only moved while the game waited: nothing yet
-  recorder.Pointer(310, 41);
-  recorder.Click(31, 25, 1);
-  recorder.Pointer(32, 26);           // moved after the press, before the game took it
-  recorder.InputWaitEnds(140.37891);  // cut, not rounded, to thousandths
-  recorder.Pointer(40, 50);
-  recorder.ClockWaitEnds(141, false);  // no press waits: the move waits too
-  recorder.Pointer(50, 60);
-  recorder.ClockWaitEnds(142, true);  // a press waits: the pointer's place goes on its own
-  recorder.ClockWaitEnds(143, true);
+  recorder.Key({0, 120});                   // no name: as the buffer holds it
+  recorder.ClockWaitEnds(130, 130, mouse);  // a tone that ended inside the tick: step 1
+  hand.Move(300, 40);
+  recorder.InputWaitEnds(131.5, mouse);  // only moved while the game waited: nothing yet
+  hand.Move(31, 25);
+  hand.Press(1);
+  hand.Move(32, 26);                         // moved after the press, before the game took it
+  recorder.InputWaitEnds(140.37891, mouse);  // cut, not rounded, to thousandths
+  (void)mouse.TakePressCount(1);
+  hand.Move(40, 50);
+  recorder.ClockWaitEnds(141, 141, mouse);  // no press waits: the move waits too
+  hand.Move(50, 60);
+  mouse.Press(0);
+  recorder.ClockWaitEnds(142, 142, mouse);  // a press waits: the pointer's place goes on its own
+  recorder.ClockWaitEnds(143, 143, mouse);
   EXPECT_EQ(out.str(),
             "# kelvara --time 09:05:07\n"
-            "# recording format 1\n"
+            "# recording format 2\n"
             "at 130:1 key h\n"
             "and key 0:120\n"
             "at 140.378 click 31 25 right\n"
@@ -48,10 +88,55 @@ TEST(ScriptRecorderTest, StampsEachInputWithTheWaitThatEndedWhenTheGameSawIt) {
   EXPECT_EQ(header->format, kRecordingFormat);
 }
 
+// The game moves the pointer itself (to the computer's cell, back to the board's corner): a
+// player's move back to where the recording last put it is a move all the same.
+TEST(ScriptRecorderTest, RecordsThePointerAgainstWhereTheGameHasIt) {
+  std::ostringstream out;
+  ScriptRecorder recorder(out, 0, true);
+  Driver driver;
+  Mouse& mouse = driver.mouse;
+  Hand hand{recorder, mouse};
+  hand.Move(100, 50);
+  recorder.Key({'h', 35});
+  recorder.InputWaitEnds(10, mouse);
+  mouse.MouseSetPosition(400, 120);  // the game's own move
+  recorder.ClockWaitEnds(11, 11, mouse);
+  hand.Move(100, 50);  // back where the recording last put it
+  recorder.Key({'h', 35});
+  recorder.InputWaitEnds(20, mouse);
+  recorder.Key({'h', 35});  // the game moved it again; the player did not
+  mouse.MouseSetPosition(200, 60);
+  recorder.InputWaitEnds(30, mouse);
+  EXPECT_EQ(out.str().substr(out.str().find("\nat ") + 1),
+            "at 10 key h\nand move 100 50\nat 20 key h\nand move 100 50\nat 30 key h\n");
+}
+
+// A wait that ended a whole tick past its moment is written with the wait it would have been
+// (counted where it would have ended) and the tick it ended in; the steps count on from there.
+TEST(ScriptRecorderTest, WritesAWaitThatEndedLateWithTheWaitItWouldHaveBeen) {
+  std::ostringstream out;
+  ScriptRecorder recorder(out, 0, true);
+  Driver driver;
+  const Mouse& mouse = driver.mouse;
+  recorder.ClockWaitEnds(40, 40, mouse);
+  recorder.ClockWaitEnds(40, 40, mouse);
+  recorder.ClockWaitEnds(40, 131, mouse);  // stopped for 5 s: would have been 40:2
+  recorder.Key({'h', 35});
+  recorder.ClockWaitEnds(131, 131, mouse);
+  recorder.ClockWaitEnds(132, 140, mouse);
+  EXPECT_EQ(out.str().substr(out.str().find("late")),
+            "late 40:2 131\nat 131:1 key h\nlate 132:0 140\n");
+  const std::vector<ScriptLine> lines = ParseScript(out.str());
+  ASSERT_EQ(lines.size(), 3U);
+  EXPECT_EQ(lines[0].kind, ScriptKind::kLate);
+  EXPECT_EQ(lines[0].at, (ScriptStamp{true, 40, 2, 0}));
+  EXPECT_EQ(lines[0].ticks, 131U);
+}
+
 TEST(ScriptRecorderTest, SaysWhenPlayedWithoutAMouse) {
   std::ostringstream out;
   { ScriptRecorder recorder(out, 0, false); }
-  EXPECT_EQ(out.str(), "# kelvara --time 00:00:00 --no-mouse\n# recording format 1\n");
+  EXPECT_EQ(out.str(), "# kelvara --time 00:00:00 --no-mouse\n# recording format 2\n");
   const std::optional<RecordingHeader> header = ReadRecordingHeader(out.str());
   ASSERT_TRUE(header);
   EXPECT_FALSE(header->mouse);
@@ -88,7 +173,7 @@ TEST(RecordingHeaderTest, AFormatLineOfNoFormatIsRefusedForItsFormat) {
       {"2 beta", "of no recording format this game reads (\"2 beta\""},
       {"", "of no recording format this game reads (\"\""},
       {"\x1b]0;title\x07", "(\"\\x1b]0;title\\x07\""},
-      {"2", "made by a newer version of the game (recording format 2)"},
+      {"3", "made by a newer version of the game (recording format 3)"},
       {"12345678901234567890", "newer version of the game (recording format 12345678901234567890)"},
   };
   for (const Case& c : cases) {

@@ -1,7 +1,7 @@
 // Recordings replay whole games exactly: random whole sessions (every command, mouse and keys,
 // passes, several games each) are played on the headless host with the recorder told of their
 // input as the window and the page tell it, and the recording, replayed, gives the same trace
-// line for line.
+// line for line, and recorded again the same recording.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -47,11 +47,17 @@ Played PlayRecorded(const Session& session) {
   return {recording.str(), std::move(run)};
 }
 
-test::FlowRun Replay(const Session& session, const std::string& script) {
+// The recording replayed; recorded again into again, when given.
+test::FlowRun Replay(const Session& session, const std::string& script,
+                     std::string* again = nullptr) {
   test::FlowSettings settings;
   settings.mouse = session.mouse;
   settings.time = session.time;
-  return test::RunFlow(script, settings);
+  std::ostringstream recording;
+  if (again != nullptr) settings.record = &recording;
+  test::FlowRun run = test::RunFlow(script, settings);
+  if (again != nullptr) *again = recording.str();
+  return run;
 }
 
 struct Cases {
@@ -82,9 +88,12 @@ TEST(Recording, ReplaysWholeRandomSessionsLineForLine) {
   for (int index = plan.shard; index < plan.sessions && failures < 3; index += plan.shards) {
     const Session session = PlanSession(plan.first_seed + static_cast<uint64_t>(index));
     const auto [recording, played] = PlayRecorded(session);
-    const test::FlowRun replayed = Replay(session, recording);
+    std::string again;
+    const test::FlowRun replayed = Replay(session, recording, &again);
     ++sessions;
     Count(recording, cases);
+    // Recorded again, the replay gives its recording byte for byte, fractions and all.
+    EXPECT_EQ(again, recording) << "session " << session.seed;
     if (played.trace == replayed.trace) continue;
     ++failures;
     std::size_t first = 0;

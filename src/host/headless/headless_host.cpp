@@ -72,11 +72,26 @@ void HeadlessHost::WaitForTick() {
 }
 
 void HeadlessHost::ClockWaitEnds(bool new_tick) {
+  // A wait that ended late when the script was recorded ends in the same tick here.
+  const uint64_t on_time_tick = ticks_;
+  for (const ScriptLine* line = NextAction(); line != nullptr && line->kind == ScriptKind::kLate;
+       line = NextAction()) {
+    if (steps_.Names(*line->at, ticks_)) {
+      const uint32_t end = line->ticks;
+      next_line_.reset();
+      SetTick(end);
+      new_tick = true;
+      break;
+    }
+    if (!steps_.Stale(*line->at, ticks_)) break;
+    next_line_.reset();
+  }
   steps_.Ended(ticks_);
   // Input after a wait is typed when its time comes, whatever the game is doing then; a wait
   // at the end of the script ends the run when its time comes.
   while (true) {
     const ScriptLine* line = NextAction();
+    if (line != nullptr && line->kind == ScriptKind::kLate) break;  // a later wait's
     if (line != nullptr && line->at) {
       if (!steps_.Due(*line->at)) break;
       RunNextLine();
@@ -88,7 +103,8 @@ void HeadlessHost::ClockWaitEnds(bool new_tick) {
     RunNextLine();
   }
   if (options_.recorder != nullptr) {
-    options_.recorder->ClockWaitEnds(TickCount(), machine_->mouse.HasPresses());
+    options_.recorder->ClockWaitEnds(static_cast<uint32_t>(on_time_tick), TickCount(),
+                                     machine_->mouse);
   }
 }
 
@@ -101,6 +117,11 @@ void HeadlessHost::WaitForInput() {
     if (machine_->keyboard.Size() != keys || machine_->mouse.Version() != mouse) return;
   }
   const ScriptLine* line = NextAction();
+  // A `late` line left at a wait for input names a wait that never came.
+  while (line != nullptr && line->kind == ScriptKind::kLate) {
+    next_line_.reset();
+    line = NextAction();
+  }
   if (line != nullptr && line->at) {
     RunStamped(*line->at);
   } else {
@@ -110,7 +131,7 @@ void HeadlessHost::WaitForInput() {
     if (line == nullptr) EndOfScript();
     RunNextLine();
   }
-  if (options_.recorder != nullptr) options_.recorder->InputWaitEnds(now_);
+  if (options_.recorder != nullptr) options_.recorder->InputWaitEnds(now_, machine_->mouse);
 }
 
 void HeadlessHost::RunStamped(ScriptStamp stamp) {
@@ -162,6 +183,7 @@ void HeadlessHost::RunNextLine() {
       WriteDump(*machine_, line.file);
       return;
     case ScriptKind::kWait:
+    case ScriptKind::kLate:
       return;
   }
   last_input_tick_ = ticks_;

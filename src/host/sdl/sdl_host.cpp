@@ -190,7 +190,10 @@ void SdlHost::SleepUntil(double tick) {
 
 void SdlHost::ClockWaitEnded() {
   clock_.ClockWaitEnded(*machine_, Seconds(start_));
-  if (recorder_) recorder_->ClockWaitEnds(TickCount(), machine_->mouse.HasPresses());
+  if (recorder_) {
+    recorder_->ClockWaitEnds(static_cast<uint32_t>(clock_.OnTimeTick()), TickCount(),
+                             machine_->mouse);
+  }
 }
 
 void SdlHost::WaitForInput() {
@@ -205,9 +208,10 @@ void SdlHost::WaitForInput() {
   };
   if (const auto sleep = audio_.SleepTick()) earliest(After(start_, *sleep));
   Sleep(deadline);
+  clock_.InputWaitEnded(Seconds(start_));
   PresentIfChanged();
   IdleAudio();
-  if (recorder_) recorder_->InputWaitEnds(TickTime());
+  if (recorder_) recorder_->InputWaitEnds(TickTime(), machine_->mouse);
 }
 
 void SdlHost::ReplayInput() {
@@ -217,7 +221,7 @@ void SdlHost::ReplayInput() {
   // Esc may have ended the replay meanwhile.
   if (!clock_.Replaying()) return;
   clock_.HandOver(*machine_, Seconds(start_));
-  if (recorder_) recorder_->InputWaitEnds(TickTime());
+  if (recorder_) recorder_->InputWaitEnds(TickTime(), machine_->mouse);
 }
 
 void SdlHost::Sleep(std::optional<Clock::time_point> deadline) {

@@ -152,8 +152,9 @@ class WebHost final : public Host {
     const std::optional<double> wake_ms = PresentIfChanged();
     KelvaraSleep(wake_ms ? std::max(0.0, *wake_ms - KelvaraNow()) : kUntilInput,
                  present_waiting_ ? kForInputPresenting : kForInput);
+    clock_.InputWaitEnded(Real());
     PresentIfChanged();
-    recorder_->InputWaitEnds(TickTime());
+    recorder_->InputWaitEnds(TickTime(), machine_->mouse);
   }
 
   void OnPlacement(bool red, int column, int row, int flips) override {
@@ -340,7 +341,8 @@ class WebHost final : public Host {
 
   void ClockWaitEnded() {
     clock_.ClockWaitEnded(*machine_, Real());
-    recorder_->ClockWaitEnds(TickCount(), machine_->mouse.HasPresses());
+    recorder_->ClockWaitEnds(static_cast<uint32_t>(clock_.OnTimeTick()), TickCount(),
+                             machine_->mouse);
   }
 
   void ReplayInput() {
@@ -354,7 +356,7 @@ class WebHost final : public Host {
     // The player may have taken over meanwhile.
     if (!clock_.Replaying()) return;
     clock_.HandOver(*machine_, Real());
-    recorder_->InputWaitEnds(TickTime());
+    recorder_->InputWaitEnds(TickTime(), machine_->mouse);
   }
 
   std::optional<double> PresentIfChanged() {
