@@ -109,7 +109,9 @@ Headless:
                           click X Y [left|right] | move X Y | wait TICKS
                           screenshot FILE.png | dump FILE | # comment
                           at TICK:STEP INPUT | at TICKS.FRACTION INPUT
-                          and INPUT (a recording: each input at its moment)
+                          and INPUT | late TICK:STEP TICK (a recording: each
+                          input at its moment; it plays at its own --time
+                          and mouse setting)
                         key names: space enter esc tab backspace up down left
                         right home end pgup pgdn ins del f1..f12
   --trace FILE|-        write every print, tone, bell, key and click with its
@@ -397,19 +399,45 @@ CommandLine ParseCommandLine(int argc, char** argv) {
     throw UsageError(error.what());
   } catch (const OutputError& error) {
     throw UsageError(error.what());
+  } catch (const RecordingError& error) {
+    throw UsageError((name == "-" ? std::string("standard input") : name) + ": " + error.what());
+  }
+}
+
+// A recording given as the script is read and checked whole before the game starts, as
+// --replay reads it, and plays at the time of day and with the mouse setting of its first
+// line: a --time or --no-mouse that says otherwise would play another game, and is refused.
+void ReadRecordingScript(const CommandLine& line, ScriptReader& script, RecordingHeader& header) {
+  if (!script.ReadToEnd(kMaxRecordingBytes)) {
+    throw RecordingError("too large: more than " + std::to_string(kMaxRecordingBytes >> 20) +
+                         " MiB");
+  }
+  header = *script.Header();
+  CheckRecordingFormat(header);
+  const std::string shown = line.script == "-" ? std::string("standard input") : line.script;
+  if (line.time_of_day_seconds && *line.time_of_day_seconds != header.time_of_day_seconds) {
+    throw UsageError(shown + " was recorded at " + FormatTimeOfDay(header.time_of_day_seconds) +
+                     ": --time " + FormatTimeOfDay(*line.time_of_day_seconds) +
+                     " would play another game (leave it out)");
+  }
+  if (!line.mouse && header.mouse) {
+    throw UsageError(shown +
+                     " was recorded with a mouse: --no-mouse would play another game (leave "
+                     "it out)");
   }
 }
 
 // Opens the script and checks its first block. A file the run would write at its end, or when
 // the game waits, is checked before it starts (the script's as its lines are checked), so that
 // a bad path is said at once and not after the whole game.
-ScriptReader OpenScript(const CommandLine& line) {
+ScriptReader OpenScript(const CommandLine& line, std::optional<RecordingHeader>& recording) {
   try {
     ScriptReader script;
     if (!line.script.empty()) {
       script = ScriptReader::Open(line.script, [](const ScriptLine& script_line) {
         if (!script_line.file.empty()) CheckOutputPath(script_line.file);
       });
+      if (script.Header()) ReadRecordingScript(line, script, recording.emplace());
     }
     for (const std::string* path : {&line.dump, &line.text, &line.screenshot}) {
       if (!path->empty()) CheckOutputPath(*path);
@@ -479,9 +507,11 @@ int Play(Host& host, const CommandLine& line, OutputFile* running_output,
 
 int RunHeadless(const CommandLine& line) {
   HeadlessOptions options;
-  options.mouse = line.mouse;
-  options.time_of_day_seconds = line.time_of_day_seconds.value_or(kDefaultTimeOfDay);
-  options.script = OpenScript(line);
+  std::optional<RecordingHeader> recording;
+  options.script = OpenScript(line, recording);
+  options.mouse = recording ? recording->mouse : line.mouse;
+  options.time_of_day_seconds = recording ? recording->time_of_day_seconds
+                                          : line.time_of_day_seconds.value_or(kDefaultTimeOfDay);
   options.keep_trace = false;
   const std::unique_ptr<OutputFile> trace_file = OpenOutput(line.trace);
   std::ostream trace(trace_file.get());

@@ -142,6 +142,46 @@ TEST_F(CommandLineTest, ARecordingThatCannotBePlayedIsRefusedAtOnce) {
 }
 #endif
 
+// A recording given to --headless --script plays at its own time of day and mouse setting, as
+// --replay plays it: --time and --no-mouse may only say the same. It is read whole before the
+// game starts, so a cut last line is refused with nothing written, from a pipe too.
+TEST_F(CommandLineTest, AHeadlessScriptThatIsARecordingPlaysAsRecorded) {
+  // At 08:00:00 the toss comes out otherwise than at the default 12:00:00.
+  std::ofstream(Path("r.txt")) << "# kelvara --time 08:00:00 --no-mouse\nat 121 key h\n";
+  ASSERT_EQ(Run("--headless --time 08:00:00 --no-mouse --script r.txt --dump agreed.bin").status,
+            0);
+  ASSERT_EQ(Run("--headless --script r.txt --dump header.bin").status, 0);
+  EXPECT_EQ(Slurp(Path("header.bin")), Slurp(Path("agreed.bin")));
+  ASSERT_EQ(Run("--headless --no-mouse --script - --dump piped.bin", Slurp(Path("r.txt"))).status,
+            0);
+  EXPECT_EQ(Slurp(Path("piped.bin")), Slurp(Path("agreed.bin")));
+  std::ofstream(Path("plain.txt")) << "key h\n";
+  ASSERT_EQ(Run("--headless --script plain.txt --dump noon.bin").status, 0);
+  EXPECT_NE(Slurp(Path("noon.bin")), Slurp(Path("agreed.bin")));
+
+  std::ofstream(Path("m.txt")) << "# kelvara --time 08:00:00\nat 121 key h\n";
+  std::ofstream(Path("cut.txt")) << "# kelvara --time 08:00:00\nat 121 key h\nat 130 key";
+  const struct {
+    std::string arguments;
+    std::string input;
+    std::string message;
+  } refused[] = {
+      {"--time 08:00:01 --script r.txt", "",
+       "r.txt was recorded at 08:00:00: --time 08:00:01 would play another game"},
+      {"--no-mouse --script m.txt", "", "m.txt was recorded with a mouse: --no-mouse would"},
+      {"--script cut.txt", "", "cut.txt: script line 3: key needs a key"},
+      {"--script -", Slurp(Path("cut.txt")), "standard input: script line 3: key needs a key"},
+      {"--script -", "# kelvara --time 08:00:00\n# recording format 3\n",
+       "standard input: made by a newer version of the game (recording format 3)"},
+  };
+  for (const auto& c : refused) {
+    const Result result = Run("--headless --trace t.txt " + c.arguments, c.input);
+    EXPECT_EQ(result.status, 2) << c.arguments;
+    EXPECT_NE(result.err.find(c.message), std::string::npos) << c.arguments << ": " << result.err;
+    EXPECT_FALSE(std::filesystem::exists(Path("t.txt"))) << c.arguments << ": the game started";
+  }
+}
+
 // With --headless, --record turns a script into a recording that replays the same run.
 TEST_F(CommandLineTest, AHeadlessRunRecordsItsScriptAsStamps) {
   std::ofstream(Path("input.txt")) << "key h\nwait 40\nkey x\nclick 300 100\n";
