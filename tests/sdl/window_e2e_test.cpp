@@ -22,6 +22,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <sstream>
@@ -393,10 +394,24 @@ class WindowTest : public testing::Test {
   // Waits until the window shows exactly the expected picture.
   void ExpectWindowShows(const Picture& expected, const std::string& what,
                          ViewSize size = {1280, 960}) {
-    ASSERT_EQ(expected.size(), static_cast<std::size_t>(kWidth * kHeight)) << what;
+    ExpectWindowShows([&] { return expected; }, what, size);
+  }
+
+  // Waits until the window shows what the headless host replays the recording so far to; the
+  // recording is read again at every look, as it grows while the game plays.
+  void ExpectWindowFollows(const fs::path& record, const std::string& what) {
+    ExpectWindowShows([&] { return Headless(ReadFile(record)).picture; }, what);
+  }
+
+  // The same with the expected picture asked for again at every look.
+  void ExpectWindowShows(const std::function<Picture()>& expecting, const std::string& what,
+                         ViewSize size = {1280, 960}) {
+    Picture expected;
     std::optional<Picture> shown;
     const auto until = Clock::now() + seconds(60);
     while (Clock::now() < until) {
+      expected = expecting();
+      ASSERT_EQ(expected.size(), static_cast<std::size_t>(kWidth * kHeight)) << what;
       shown = WindowPicture(size);
       if (shown == expected) return;
       std::this_thread::sleep_for(milliseconds(200));
@@ -438,11 +453,12 @@ class WindowTest : public testing::Test {
   }
 
   // The session as the window recorded it, once it holds this many inputs.
-  std::string Recorded(int inputs) {
+  std::string Recorded(int inputs) { return Recorded(work_ / "record.txt", inputs); }
+  std::string Recorded(const fs::path& record, int inputs) {
     const auto until = Clock::now() + seconds(60);
     std::string text;
     while (Clock::now() < until) {
-      text = ReadFile(work_ / "record.txt");
+      text = ReadFile(record);
       int count = 0;
       std::istringstream lines(text);
       for (std::string line; std::getline(lines, line);) {
@@ -763,6 +779,106 @@ TEST_F(WindowTest, RecordingsAtTheLastTickPlayToTheirEnd) {
     ExpectWindowShows(end.picture, "replayed_to_the_last_tick");
     if (HasFatalFailure()) return;
     ExpectClosingEndsTheGame();
+  }
+}
+
+// The process stopped (kill -STOP, as a suspend, a debugger or swapping stop it) for 5 s in the
+// title and for 1 s just after the coin call, more than once: the waits that ended inside the
+// stop ended late, the recording says so, and the headless replay and the window's replay give
+// the live window's picture and saved game; recorded again, the recording is the same file.
+TEST_F(WindowTest, AGameStoppedWhileItWasPlayedReplaysToTheSamePictureAndSave) {
+  struct Session {
+    std::string time;
+    double title_stop_seconds;
+    std::vector<double> toss_stops_seconds;
+  };
+  const Session sessions[] = {{"10:20:30", 5.0, {1.0}}, {"18:45:10", 3.5, {1.0, 1.0}}};
+  for (const Session& session : sessions) {
+    SCOPED_TRACE(session.time);
+    const std::string name = session.time.substr(0, 2);
+    const fs::path record = work_ / ("stopped_" + name + ".txt");
+    const fs::path live_saves = work_ / ("live_saves_" + name);
+    fs::create_directory(live_saves);
+    Launch(session.time, true,
+           {KELVARA_BINARY, "--time", session.time, "--record", record.string(), "--save-dir",
+            live_saves.string()},
+           {"SDL_AUDIODRIVER=dummy"});
+    if (HasFatalFailure()) return;
+    const auto stop = [&](double stop_seconds) {
+      ASSERT_EQ(kill(game_->Pid(), SIGSTOP), 0);
+      std::this_thread::sleep_for(std::chrono::duration<double>(stop_seconds));
+      ASSERT_EQ(kill(game_->Pid(), SIGCONT), 0);
+    };
+    stop(session.title_stop_seconds);
+    ExpectWindowFollows(record, "coin_prompt_" + name);
+    if (HasFatalFailure()) return;
+    Keys("h");
+    (void)Recorded(record, 1);
+    for (const double stop_seconds : session.toss_stops_seconds) stop(stop_seconds);
+    ExpectWindowFollows(record, "after_the_toss_" + name);
+    if (HasFatalFailure()) return;
+    Keys("v");
+    (void)Recorded(record, 2);
+    Keys("y");
+    const auto until = Clock::now() + seconds(60);
+    while (!fs::exists(live_saves / "KELVAR.GM") && Clock::now() < until) {
+      std::this_thread::sleep_for(milliseconds(50));
+    }
+    ExpectWindowFollows(record, "saved_" + name);
+    if (HasFatalFailure()) return;
+    const Picture live = *WindowPicture();
+    ExpectClosingEndsTheGame();
+
+    const std::string recording = ReadFile(record);
+    const std::string saved = ReadFile(live_saves / "KELVAR.GM");
+    ASSERT_FALSE(saved.empty());
+    // The stop in the title shows as a wait that ended some 60 ticks or more late, and a stop
+    // after the call as one after the key.
+    std::size_t longest = 0;
+    bool after_the_call = false;
+    std::istringstream lines(recording);
+    for (std::string line; std::getline(lines, line);) {
+      unsigned tick = 0;
+      unsigned step = 0;
+      unsigned end = 0;
+      if (std::sscanf(line.c_str(), "late %u:%u %u", &tick, &step, &end) != 3) continue;
+      longest = std::max<std::size_t>(longest, end - tick);
+      after_the_call = after_the_call || recording.find(" key h\n") < recording.find(line);
+    }
+    EXPECT_GE(longest, 60U) << recording;
+    EXPECT_TRUE(after_the_call) << recording;
+
+    // Headless: the same picture and saved game, and recorded again the same recording.
+    const fs::path headless_saves = work_ / ("headless_saves_" + name);
+    fs::create_directory(headless_saves);
+    const fs::path again = work_ / ("again_" + name + ".txt");
+    const fs::path screenshot = work_ / ("headless_" + name + ".png");
+    const std::string command = std::string(KELVARA_BINARY) + " --headless --script " +
+                                record.string() + " --save-dir " + headless_saves.string() +
+                                " --record " + again.string() + " --screenshot " +
+                                screenshot.string() + " >/dev/null 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    EXPECT_EQ(ReadFile(headless_saves / "KELVAR.GM"), saved);
+    EXPECT_EQ(ReadFile(again), recording);
+    EXPECT_TRUE(ReadScreenshot(screenshot) == live) << "the headless replay's picture differs";
+
+    // The window's replay, as fast as it goes: the same picture and saved game; its recording
+    // starts with the replayed one whole (a wait of the player's after it may end late too).
+    const fs::path replay_saves = work_ / ("replay_saves_" + name);
+    fs::create_directory(replay_saves);
+    const fs::path replayed = work_ / ("replayed_" + name + ".txt");
+    Launch(session.time, true,
+           {KELVARA_BINARY, "--replay", record.string(), "--speed", "max", "--save-dir",
+            replay_saves.string(), "--record", replayed.string()},
+           {"SDL_AUDIODRIVER=dummy"});
+    if (HasFatalFailure()) return;
+    ExpectWindowShows(live, "replayed_" + name);
+    if (HasFatalFailure()) return;
+    ExpectClosingEndsTheGame();
+    EXPECT_EQ(ReadFile(replay_saves / "KELVAR.GM"), saved);
+    const std::string whole = ReadFile(replayed);
+    EXPECT_EQ(whole.substr(0, recording.size()), recording);
+    EXPECT_EQ(whole.find(" key ", recording.size()), std::string::npos) << whole;
   }
 }
 
