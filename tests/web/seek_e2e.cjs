@@ -106,6 +106,14 @@ async function placementsOf(page) {
   });
 }
 
+// What the words say of placement k, from the game's own account of it.
+async function moveSaid(page, k) {
+  const all = await placementsOf(page);
+  const { side, column, row, flips } = all[k - 1];
+  const turned = `${flips} piece${flips === 1 ? '' : 's'} turned`;
+  return `Move ${k} of ${all.length}: ${side} at column ${column}, row ${row}, ${turned}.`;
+}
+
 async function saidLines(page) {
   return page.$$eval('#said p', (found) => found.map((p) => p.textContent));
 }
@@ -129,15 +137,17 @@ describe('seek', { concurrency: SIDE_BY_SIDE }, () => {
     );
     assert.equal(await page.textContent('#seek-where'), `Move 34 of ${state.placements}`);
     // The game played again on the way to a step says nothing; where it arrives is said once.
+    // Steps asked for while the game is on its way add up.
+    await page.evaluate(() => (document.getElementById('said').textContent = ''));
+    for (let step = 0; step < 5; ++step) await page.keyboard.press('ArrowRight');
+    await arrived(page, 39);
+    await expectPicture(page, pictureAt('whole', WHOLE_GAME, 39), 'move 39, five steps on');
+    assert.deepEqual(await saidLines(page), [await moveSaid(page, 39)]);
     await page.evaluate(() => (document.getElementById('said').textContent = ''));
     await page.keyboard.press('End');
     await arrived(page, state.placements);
     await page.clock.runFor(1000);
-    const end = (await placementsOf(page))[state.placements - 1];
-    assert.deepEqual(await saidLines(page), [
-      `Move ${state.placements} of ${state.placements}: ${end.side} at column ${end.column}, ` +
-        `row ${end.row}, ${end.flips} piece${end.flips === 1 ? '' : 's'} turned.`,
-    ]);
+    assert.deepEqual(await saidLines(page), [await moveSaid(page, state.placements)]);
     await page.context().close();
   });
 
@@ -197,6 +207,15 @@ describe('seek', { concurrency: SIDE_BY_SIDE }, () => {
     await until(page, (k) => window.kelvaraProbes.seekState().at > k, from, 'the replay plays on');
     await page.keyboard.press('Space');
     await until(page, () => window.kelvaraProbes.seekState().paused, null, 'paused again');
+    // A speed chosen while paused plays on at it.
+    const paused = (await page.evaluate(() => window.kelvaraProbes.seekState())).at;
+    await page.click('#replay button[data-speed="16"]');
+    await until(
+      page,
+      (k) => window.kelvaraProbes.seekState().at > k + 2,
+      paused,
+      'the replay plays on at 16x',
+    );
     await page.context().close();
   });
 

@@ -107,9 +107,13 @@
       picturesThen = pictures;
       asked = null;
       if (wanted !== null && wanted !== k) {
-        const next = wanted;
+        // On from here, once the game sleeps again: not from within its own call.
+        asked = wanted;
         wanted = null;
-        go(next);
+        setTimeout(() => {
+          if (asked !== null && ready()) ask(asked);
+        }, 0);
+        show();
         return;
       }
       wanted = null;
@@ -117,6 +121,11 @@
     }
     show();
   };
+
+  function ask(k) {
+    Module._KelvaraSeek(k);
+    kelvara.wakeGame();
+  }
 
   // Goes to placement k (clamped); a step asked for while the game is still on its way to
   // the last one goes from there, once it has arrived.
@@ -130,8 +139,7 @@
     }
     asked = target;
     show();
-    Module._KelvaraSeek(target);
-    kelvara.wakeGame();
+    ask(target);
   }
 
   function step(by) {
@@ -182,6 +190,12 @@
   button('seek-forward', () => step(1));
   button('seek-end', () => go(placements));
   button('seek-share', () => kelvara.shareMoment(wanted ?? asked ?? at));
+  // A speed chosen while paused plays on at it (the replay's own script sets the speed first).
+  for (const speed of document.querySelectorAll('#replay button[data-speed]')) {
+    speed.addEventListener('click', () => {
+      if (paused) playOrPause();
+    });
+  }
 
   // A tap or a click on the timeline goes to the placement nearest to it; a finger that
   // slides along it goes where it lifts.
