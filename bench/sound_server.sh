@@ -109,22 +109,15 @@ measure() {
   local name=$1 settle=$2 start=$3 move=$4
   shift 4
   local window
-  open_program "$work/program.log" "$@"
-  "$start" "$window"
-  sleep "$settle"
-  local server0 game0 server1 game1
-  server0=$(cpu_sample "${server_pids[@]}")
-  game0=$(cpu_sample "$program_pid")
-  "$move" "$window"
-  sleep 10
-  server1=$(cpu_sample "${server_pids[@]}")
-  game1=$(cpu_sample "$program_pid")
+  start_program "$work/program.log" "$start" "$settle" "$@"
+  local program_before program_after others_before others_after
+  sample_move "$move" "${server_pids[@]}"
   close_program
   # A game that found no output says so: its figures are then those of a silent game.
   local said
   said=$(grep -m 1 "no sound" "$work/program.log" || true)
-  rows+=("$(printf '%-22s | %s | %s %s' "$name" "$(figures "$server0" "$server1")" \
-    "$(figures "$game0" "$game1")" "${said:+($said)}")")
+  rows+=("$(printf '%-22s | %s | %s %s' "$name" "$(figures "$others_before" "$others_after")" \
+    "$(figures "$program_before" "$program_after")" "${said:+($said)}")")
 }
 
 for _ in $(seq "${KELVARA_SOUND_RUNS:-1}"); do

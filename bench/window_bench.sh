@@ -96,6 +96,28 @@ open_program() {
   program_pid=$!
   window=$(timeout 20 xdotool search --sync --onlyvisible --pid "$program_pid" | head -1)
 }
+# start_program LOG START_FUNCTION SETTLE_SECONDS COMMAND...: open_program, then START_FUNCTION
+# on its window, then SETTLE_SECONDS of waiting.
+start_program() {
+  local log=$1 start=$2 settle=$3
+  shift 3
+  open_program "$log" "$@"
+  "$start" "$window"
+  sleep "$settle"
+}
+# sample_move MOVE_FUNCTION PID...: cpu_sample of the program and of the PIDs just before
+# MOVE_FUNCTION runs on its window and 10 s after, in program_before, program_after,
+# others_before and others_after.
+sample_move() {
+  local move=$1
+  shift
+  program_before=$(cpu_sample "$program_pid")
+  others_before=$(cpu_sample "$@")
+  "$move" "$window"
+  sleep 10
+  program_after=$(cpu_sample "$program_pid")
+  others_after=$(cpu_sample "$@")
+}
 close_program() {
   kill "$program_pid" 2>/dev/null || true
   wait "$program_pid" 2>/dev/null || true
@@ -104,8 +126,7 @@ close_program() {
 
 # The programs measured side by side, each by the caller's
 #   measure NAME SETTLE_SECONDS START_FUNCTION MOVE_FUNCTION COMMAND...
-# which starts the program, runs START_FUNCTION on its window, waits SETTLE_SECONDS, and runs
-# MOVE_FUNCTION on the window where it measures a move.
+# which starts the program (start_program) and measures its move (sample_move).
 #
 # Kelvara's move: at 12:00:00 the call of heads loses the toss, and the computer moves at once
 # (it thinks a second, runs its cursor to its cell and flips the player's pieces). The title

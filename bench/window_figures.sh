@@ -24,9 +24,7 @@ measure() {
   local name=$1 settle=$2 start=$3 move=$4
   shift 4
   local window
-  open_program "$work/$name.log" "$@"
-  "$start" "$window"
-  sleep "$settle"
+  start_program "$work/$name.log" "$start" "$settle" "$@"
   local before after
   before=$(cpu_sample "$program_pid")
   sleep 20
@@ -35,20 +33,15 @@ measure() {
   idle_cpu=$(percent "$(cpu_between "$before" "$after")" 20)
   idle_wakeups=$(printf '%.1f' "$(wakeups_between "$before" "$after" 20)")
 
-  local game0 x0 game1 x1
-  game0=$(cpu_sample "$program_pid")
-  x0=$(cpu_sample "$xvfb_pid")
-  "$move" "$window"
-  sleep 10
-  game1=$(cpu_sample "$program_pid")
-  x1=$(cpu_sample "$xvfb_pid")
+  local program_before program_after others_before others_after
+  sample_move "$move" "$xvfb_pid"
   [[ -n ${KELVARA_FIGURES_SHOTS:-} ]] && import -window root "$KELVARA_FIGURES_SHOTS/$name.png"
   local peak_kb
   peak_kb=$(awk '/^VmHWM/ {print $2}' "/proc/$program_pid/status")
   close_program
   rows+=("$(printf '%-8s | %9s | %12s | %12s | %12s | %7.1f' "$name" "$idle_wakeups" \
-    "$idle_cpu" "$(percent "$(cpu_between "$game0" "$game1")" 10)" \
-    "$(percent "$(cpu_between "$x0" "$x1")" 10)" \
+    "$idle_cpu" "$(percent "$(cpu_between "$program_before" "$program_after")" 10)" \
+    "$(percent "$(cpu_between "$others_before" "$others_after")" 10)" \
     "$(awk -v kb="$peak_kb" 'BEGIN {print kb / 1024}')")")
 }
 
