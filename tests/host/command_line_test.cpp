@@ -51,7 +51,7 @@ class CommandLineTest : public testing::Test {
     return result;
   }
   // Runs a shell command in the temporary directory: its exit status, or -1 for a signal.
-  int Shell(const std::string& command) const {
+  [[nodiscard]] int Shell(const std::string& command) const {
     const std::string shell = "cd '" + dir_.path().string() + "' && " + command;
     const int raw = std::system(shell.c_str());
     return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
