@@ -136,6 +136,15 @@ describe('seek', { concurrency: SIDE_BY_SIDE }, () => {
       `the words say ${words}`,
     );
     assert.equal(await page.textContent('#seek-where'), `Move 34 of ${state.placements}`);
+    // Share offers the move on screen, and the whole game however much of it has played.
+    const shared = async (button) => {
+      await page.evaluate(() => (window.kelvaraProbes.sharedLink = null));
+      await page.click(button);
+      await until(page, () => window.kelvaraProbes.sharedLink, null, 'the shared link');
+      return page.evaluate(() => window.kelvaraProbes.sharedLink);
+    };
+    assert.equal(await shared('#seek-share'), linkTo(WHOLE_GAME, 34));
+    assert.equal(await shared('#share'), linkTo(WHOLE_GAME));
     // The game played again on the way to a step says nothing; where it arrives is said once.
     // Steps asked for while the game is on its way add up.
     await page.evaluate(() => (document.getElementById('said').textContent = ''));
