@@ -27,6 +27,7 @@
 #include <string_view>
 #include <vector>
 
+#include "commands/saved_game.h"
 #include "device/file_names.h"
 #include "device/machine.h"
 #include "game/game.h"
@@ -35,6 +36,7 @@
 #include "host/output_file.h"
 #include "host/program_signals.h"
 #include "host/script_feed.h"
+#include "host/seek.h"
 #include "host/standard_streams.h"
 #include "host/tone_synth.h"
 #include "shell/state_loop.h"
@@ -577,18 +579,42 @@ Recording LoadRecording(const std::string& name) {
   }
 }
 
+#ifdef KELVARA_HAVE_SDL
+// The saved game in the folder as it stands now, for a replay that seeks to start again from.
+std::optional<std::string> SavedGameIn(const std::filesystem::path& folder) {
+  Files files;
+  files.SetFolder(folder);
+  FileRead read = files.ReadFile(kSavedGameName, kMaxSavedGameBytes);
+  return read.opened ? std::move(read.bytes) : std::nullopt;
+}
+
+// One run of the game over the host, from its start.
+void RunOnce(Host& host, const std::filesystem::path& save_folder) {
+  Machine machine(host);
+  machine.files.SetFolder(save_folder);
+  Game game(machine);
+  (void)RunProgram(game);
+}
+#endif
+
 int RunWindow(const CommandLine& line) {
 #ifdef KELVARA_HAVE_SDL
   SdlHostOptions options;
   options.mouse = line.mouse;
   options.time_of_day_seconds = line.time_of_day_seconds;
   options.volume = line.volume.value_or(kDefaultVolume);
+  // A replay's placements, for its seeks: the game played once at once, beside its own copy
+  // of the saved game, as every seek plays it.
+  std::optional<SeekScratch> scratch;
   if (!line.replay.empty()) {
-    Recording recording = LoadRecording(line.replay);
-    options.replay = std::move(recording.lines);
+    const Recording recording = LoadRecording(line.replay);
+    scratch.emplace(std::string(kSavedGameName), SavedGameIn(line.save_dir));
+    options.placements = IndexPlacements(recording, &RunOnce, scratch->Reset());
+    options.replay = recording.lines;
     options.time_of_day_seconds = recording.header.time_of_day_seconds;
     options.mouse = recording.header.mouse;
     options.speed = line.speed.value_or(1);
+    options.save_folder = line.save_dir;
   }
   const std::unique_ptr<OutputFile> record_file = OpenOutput(line.record);
   std::ostream record(record_file.get());
@@ -600,7 +626,9 @@ int RunWindow(const CommandLine& line) {
     SayError(std::string("cannot open a window: ") + error.what() + "; try --headless");
     return kRunError;
   }
-  return Play(*host, line, record_file.get());
+  PlayRuns runs;
+  if (scratch) runs.scratch = &*scratch;
+  return Play(*host, line, record_file.get(), runs);
 #else
   (void)line;
   SayError("cannot open a window: built without the window host; try --headless");

@@ -927,6 +927,184 @@ ViewSize GeometryOf(const std::string& geometry) {
 }
 
 // A laptop's screen, smaller than the window the game would open on a large one.
+// Seeking in a replay, by its keys. The title bar says where the replay stands; the game
+// is played again from its start to that moment and shows what the headless game stopped there
+// shows.
+class SeekWindowTest : public WindowTest {
+ protected:
+  // The picture of the headless game reading the recording, stopped at placement k.
+  Picture HeadlessAt(const fs::path& recording, int k) {
+    const fs::path screenshot = work_ / ("at_" + std::to_string(k) + ".png");
+    const std::string command = std::string(KELVARA_BINARY) + " --headless --time " + time_ +
+                                " --script " + recording.string() + " --stop-at-move " +
+                                std::to_string(k) + " --screenshot " + screenshot.string() +
+                                " >/dev/null 2>&1";
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    return ReadScreenshot(screenshot);
+  }
+
+  std::string Title() { return X("xdotool getwindowname " + std::to_string(window_)); }
+
+  void ExpectTitle(const std::string& expected) {
+    const auto until = Clock::now() + seconds(60);
+    std::string title;
+    while (Clock::now() < until) {
+      title = Title();
+      if (!title.empty() && title.back() == '\n') title.pop_back();
+      if (title == expected) return;
+      std::this_thread::sleep_for(milliseconds(50));
+    }
+    FAIL() << "the title says \"" << title << "\", not \"" << expected << "\"";
+  }
+
+  // One key, then the title and the picture of the moment it goes to.
+  void SeekWith(const std::string& keys, int k, const fs::path& recording) {
+    Keys(keys);
+    ExpectTitle("Kelvara: move " + std::to_string(k) + " of " + std::to_string(placements_) +
+                ", paused");
+    if (HasFatalFailure()) return;
+    ExpectWindowShows(HeadlessAt(recording, k), "at_" + std::to_string(k));
+  }
+
+  int placements_ = 235;  // the whole game's, both sides'
+};
+
+// A whole game of 235 placements: the keys go to the end, back, to the start and on, each
+// seek showing the headless game's picture at that placement. Taken over at placement 20 and
+// played on for three moves, the new recording replays headless to the window's picture, and
+// it holds the game's first 20 placements as the shared one did.
+TEST_F(SeekWindowTest, KeysSeekByPlacementAndTheGameTakenOverAnywhereRecordsWhole) {
+  time_ = "12:00:00";
+  mouse_ = true;
+  const fs::path recording = KELVARA_WHOLE_GAME;
+  const fs::path continued = work_ / "record.txt";
+  Launch(time_, mouse_,
+         {KELVARA_BINARY, "--replay", recording.string(), "--record", continued.string(),
+          "--save-dir", (work_ / "saves").string()},
+         {"SDL_AUDIODRIVER=dummy"});
+  if (HasFatalFailure()) return;
+  ExpectTitle("Kelvara: move 0 of 235, playing");
+  if (HasFatalFailure()) return;
+  for (const auto& [keys, k] : std::vector<std::pair<std::string, int>>{
+           {"End", 235}, {"Left", 234}, {"Home", 0}, {"Right", 1}, {"Right", 2}, {"Left", 1}}) {
+    SCOPED_TRACE(keys);
+    SeekWith(keys, k, recording);
+    if (HasFatalFailure()) return;
+  }
+  // Keys that are not the replay's change nothing; Space plays on and pauses again.
+  Keys("h s Right");
+  ExpectTitle("Kelvara: move 2 of 235, paused");
+  Keys("space");
+  ExpectTitle("Kelvara: move 3 of 235, playing");
+  Keys("space");
+  ExpectTitle("Kelvara: move 3 of 235, paused");
+  if (HasFatalFailure()) return;
+  std::string to_twenty;
+  for (int k = 3; k < 20; ++k) to_twenty += " Right";
+  SeekWith(to_twenty, 20, recording);
+  if (HasFatalFailure()) return;
+  EXPECT_FALSE(fs::exists(continued) && fs::file_size(continued) > 0)
+      << "the replay's recording is kept back until the take over";
+
+  Keys("Escape");
+  ExpectTitle("Kelvara");
+  if (HasFatalFailure()) return;
+  // Each move is played where the headless game, given the new recording so far, waits for it.
+  int clicks = 0;
+  std::string recorded;
+  {
+    std::istringstream lines(ReadFile(continued));
+    for (std::string line; std::getline(lines, line);)
+      clicks += line.find(" click ") != std::string::npos;
+  }
+  recorded = ReadFile(continued);
+  for (int move = 0; move < 3; ++move) {
+    SCOPED_TRACE(move);
+    const Replay now = Headless(recorded);
+    // The window is there too once the computer has moved.
+    ExpectWindowShows(now.picture, "before_move_" + std::to_string(move));
+    if (HasFatalFailure()) return;
+    const std::optional<CellPosition> legal = RedMove(ReadGrid(now.dump));
+    ASSERT_TRUE(legal);
+    ClickCell(*legal);
+    recorded = Recorded(++clicks);
+  }
+  const Replay end = Headless(recorded);
+  ExpectWindowShows(end.picture, "taken_over");
+  if (HasFatalFailure()) return;
+  ExpectClosingEndsTheGame();
+  const std::string text = ReadFile(continued);
+  EXPECT_EQ(text.substr(0, text.find('\n')), "# kelvara --time 12:00:00");
+  EXPECT_EQ(HeadlessAt(continued, 20), HeadlessAt(recording, 20)) << "the shared beginning";
+  EXPECT_EQ(Headless(text).picture, end.picture);
+}
+
+// A seek plays the recorded game's save again, into a saved game of the replay's own: the one
+// on the disk stays as it was, and the player's save after the take over goes to it.
+TEST_F(SeekWindowTest, ASeekLeavesTheSavedGameOnTheDiskAlone) {
+  time_ = "12:00:00";
+  mouse_ = true;
+  const fs::path saves = work_ / "saves";
+  const fs::path made = work_ / "made";
+  fs::create_directories(saves);
+  fs::create_directories(made);
+  // A game that saves a minute and a half in (the V key, then Y), then places a piece.
+  const std::string headless = std::string(KELVARA_BINARY) + " --headless --time " + time_ +
+                               " --save-dir " + made.string() + " --script ";
+  const std::string saving = "key h\nwait 1700\nkey v\nkey y\n";
+  const fs::path plain = work_ / "plain.txt";
+  std::ofstream(plain) << saving << "dump " << (work_ / "saved.raw").string() << '\n';
+  ASSERT_EQ(std::system((headless + plain.string() + " >/dev/null 2>&1").c_str()), 0);
+  const std::optional<CellPosition> legal = RedMove(ReadGrid(ReadFile(work_ / "saved.raw")));
+  ASSERT_TRUE(legal);
+  std::ofstream(plain) << saving << "click " << ColumnX(legal->column) + 12 << ' '
+                       << RowY(legal->row) + 5 << '\n';
+  const fs::path recording = work_ / "saving.txt";
+  ASSERT_EQ(std::system(
+                (headless + plain.string() + " --record " + recording.string() + " >/dev/null 2>&1")
+                    .c_str()),
+            0);
+  const std::string made_save = ReadFile(made / "KELVAR.GM");
+  ASSERT_FALSE(made_save.empty());
+
+  const std::string earlier = "an earlier saved game";
+  std::ofstream(saves / "KELVAR.GM") << earlier;
+  const fs::path scratch = work_ / "tmp";
+  fs::create_directories(scratch);
+  Launch(time_, mouse_,
+         {KELVARA_BINARY, "--replay", recording.string(), "--save-dir", saves.string()},
+         {"SDL_AUDIODRIVER=dummy", "TMPDIR=" + scratch.string()});
+  if (HasFatalFailure()) return;
+  // To its last placement at once, long before the replay itself comes to the save.
+  Keys("End");
+  const auto paused = Clock::now() + seconds(60);
+  while (Title().find(", paused") == std::string::npos && Clock::now() < paused) {
+    std::this_thread::sleep_for(milliseconds(50));
+  }
+  ASSERT_NE(Title().find(", paused"), std::string::npos) << Title();
+  EXPECT_EQ(ReadFile(saves / "KELVAR.GM"), earlier);
+  Keys("Escape");
+  ExpectTitle("Kelvara");
+  if (HasFatalFailure()) return;
+  EXPECT_EQ(ReadFile(saves / "KELVAR.GM"), earlier);
+  // The player's own save, at the player's turn, goes to the player's saved game.
+  const fs::path turn = work_ / "turn.png";
+  ASSERT_EQ(std::system((headless + recording.string() + " --screenshot " + turn.string() +
+                         " >/dev/null 2>&1")
+                            .c_str()),
+            0);
+  ExpectWindowShows(ReadScreenshot(turn), "taken_over");
+  if (HasFatalFailure()) return;
+  Keys("v y");
+  const auto until = Clock::now() + seconds(60);
+  while (ReadFile(saves / "KELVAR.GM") == earlier && Clock::now() < until) {
+    std::this_thread::sleep_for(milliseconds(50));
+  }
+  EXPECT_EQ(ReadFile(saves / "KELVAR.GM").size(), made_save.size());
+  ExpectClosingEndsTheGame();
+  EXPECT_TRUE(fs::is_empty(scratch)) << "the replay's own saved game is left behind";
+}
+
 class LaptopScreenWindowTest : public WindowTest {
  protected:
   LaptopScreenWindowTest() { screen_ = "1366x768x24"; }

@@ -7,6 +7,8 @@
 #include <cmath>
 #include <ctime>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "device/machine.h"
@@ -41,10 +43,8 @@ int MillisecondsUntil(Clock::time_point when) {
   return static_cast<int>(std::clamp<long long>(left, 0, 60'000));
 }
 
-std::optional<ScriptRecorder> MakeRecorder(const SdlHostOptions& options, int time_of_day) {
-  if (options.record == nullptr) return std::nullopt;
-  return std::optional<ScriptRecorder>(std::in_place, *options.record, time_of_day, options.mouse);
-}
+// A seek lets the window answer only this often: it is over long before.
+constexpr double kSeekPollSeconds = 0.25;
 
 class SdlHost final : public Host {
  public:
@@ -52,17 +52,17 @@ class SdlHost final : public Host {
       : start_(Clock::now()),
         mouse_(options.mouse),
         start_time_of_day_(options.time_of_day_seconds.value_or(LocalTimeOfDay())),
-        recorder_(MakeRecorder(options, start_time_of_day_)),
+        record_(options.record),
+        replay_(options.replay),
+        speed_(options.speed),
+        placements_(options.placements),
+        save_folder_(options.save_folder),
+        // A replay may seek back, and the game it records then is made again from the start:
+        // the recording waits in memory until the player takes over (or the game ends).
+        buffering_(record_ != nullptr && !replay_.empty()),
         audio_(start_, VolumeAmplitude(options.volume),
                !options.replay.empty() && options.speed == 0 ? AudioOut::Opening::kAtTheFirstTone
                                                              : AudioOut::Opening::kAtOnce) {
-    // The recorder, when there is one, records the replay's input too, so that the game taken
-    // over is recorded whole.
-    if (!options.replay.empty()) {
-      // As fast as it goes, the window answers at every wait on the clock.
-      clock_ =
-          ReplayClock(options.replay, mouse_, options.speed, 0, recorder_ ? &*recorder_ : nullptr);
-    }
     // Keys come as key presses only: an input method left running could swallow them.
     SDL_StopTextInput();
     // An end signal wakes the event queue's wait as a click on the window's close box does.
@@ -82,10 +82,28 @@ class SdlHost final : public Host {
 
   // The tick count starts with the program, as in the headless host, however long the window
   // and the sound took to open.
+  // Every run of the game starts here: the first, and each one a seek starts again.
   void Attach(Machine& machine) override {
     machine_ = &machine;
+    watch_ = PlacementWatch();
+    if (record_ != nullptr) {
+      buffer_.clear();
+      recorder_.emplace([this](std::string_view lines) { Record(lines); }, start_time_of_day_,
+                        mouse_);
+    }
+    // The recorder, when there is one, records the replay's input too, so that the game taken
+    // over is recorded whole. As fast as it goes, the window answers at every wait on the
+    // clock; a seek plays at once, silently and without a picture, to its moment.
+    if (!replay_.empty() && (runs_ == 0 || seek_to_)) {
+      clock_ = ReplayClock(replay_, mouse_, seek_to_ ? 0 : speed_, seek_to_ ? kSeekPollSeconds : 0,
+                           recorder_ ? &*recorder_ : nullptr);
+    }
+    ++runs_;
+    bells_ = BellTimeline();
     start_ = Clock::now();
     audio_.Restart(start_);
+    // A seek says where it stands once it has landed.
+    if (!seek_to_) ShowTitle();
   }
 
   uint32_t TickCount() override { return clock_.TickCount(Seconds(start_)); }
@@ -99,8 +117,49 @@ class SdlHost final : public Host {
 
   void OnNote(const Note& note) override { Play(note); }
   void OnBell() override { Play(bells_.Ring(TickTime())); }
+  void OnPlacement(bool red, int column, int row, int flips) override {
+    watch_.Placed(red, column, row, flips);
+  }
+  // The recording kept back during a replay is written whole when the game ends.
+  void OnExit(int /*status*/) override { WriteRecording(); }
 
  private:
+  [[nodiscard]] int Clamped(int k) const {
+    return std::clamp(k, 0, static_cast<int>(placements_.size()));
+  }
+  void Record(std::string_view lines) {
+    if (buffering_) {
+      buffer_ += lines;
+      return;
+    }
+    record_->write(lines.data(), static_cast<std::streamsize>(lines.size()));
+    record_->flush();
+  }
+  void WriteRecording() {
+    if (!buffering_) return;
+    buffering_ = false;
+    Record(buffer_);
+    buffer_.clear();
+    buffer_.shrink_to_fit();
+  }
+  // A wait starts: a seek asked for starts the game again; a placement's moment lands a seek
+  // there, paused.
+  void AtWait();
+  void Restart() {
+    if (!restart_) return;
+    restart_ = false;
+    throw ProgramRestart{};
+  }
+  // From the replay's keys: a seek to the moment of placement k, clamped.
+  void Seek(int k);
+  void Pause(bool paused);
+  void TakeOver();
+  // The replay has ended (taken over, or used up): the recording is written on as the player
+  // plays, and the saved game is the player's again.
+  void Ended();
+  // The title bar says where a replay stands: "Kelvara: move 34 of 112, paused".
+  void ShowTitle();
+
   [[nodiscard]] static double Seconds(Clock::time_point since) {
     return std::chrono::duration<double>(Clock::now() - since).count();
   }
@@ -136,8 +195,21 @@ class SdlHost final : public Host {
   Clock::time_point start_;
   bool mouse_;
   int start_time_of_day_;
-  // Before the window, so that a bad file name is told before a window flashes up.
-  std::optional<ScriptRecorder> recorder_;
+  std::ostream* record_;                    // where the recording goes, or none
+  std::optional<ScriptRecorder> recorder_;  // one for each run of the game
+  std::string replay_;                      // the recording's lines, for every run a seek starts
+  int speed_;                               // the replay's speed, kept across seeks
+  std::vector<Placement> placements_;
+  std::filesystem::path save_folder_;
+  bool buffering_;  // the recording waits in buffer_
+  std::string buffer_;
+  int runs_ = 0;                // the runs of the game so far
+  PlacementWatch watch_;        // this run's placements
+  std::optional<int> seek_to_;  // a seek under way: the placement it lands at
+  bool restart_ = false;        // a seek asked for: the game starts again at its next wait
+  bool sought_ = false;         // the replay has sought: it keeps its own saved game
+  bool paused_ = false;
+  bool take_over_ = false;  // the player takes over once the seek has landed
   ReplayClock clock_;
   Window window_;
   AudioOut audio_;
@@ -160,6 +232,7 @@ class SdlHost final : public Host {
 // meanwhile goes into the keyboard buffer and the mouse driver at once.
 void SdlHost::WaitForTick() {
   EndIfSignalled();
+  AtWait();
   SleepUntil(clock_.WaitEnd(Seconds(start_)));
   ClockWaitEnded();
 }
@@ -169,6 +242,7 @@ void SdlHost::WaitForTick() {
 // that each wait on the clock ends once, as the recording counts them.
 void SdlHost::WaitForTime(double tick_time) {
   EndIfSignalled();
+  AtWait();
   SleepUntil(clock_.WaitEnd(Seconds(start_), tick_time));
   ClockWaitEnded();
 }
@@ -177,12 +251,16 @@ void SdlHost::SleepUntil(double tick) {
   while (true) {
     const ReplayClock::Step step = clock_.Toward(tick, Seconds(start_));
     // However fast a replay plays, the window still answers between the waits.
-    if (step.poll) Sleep(Clock::now());
+    if (step.poll) {
+      Sleep(Clock::now());
+      Restart();
+    }
     if (step.reached) break;
     Clock::time_point deadline = start_ + std::chrono::duration_cast<Clock::duration>(
                                               std::chrono::duration<double>(step.wake));
     if (const auto present_due = PresentIfChanged()) deadline = std::min(deadline, *present_due);
     Sleep(deadline);
+    Restart();
   }
   PresentIfChanged();
   IdleAudio();
@@ -198,6 +276,7 @@ void SdlHost::ClockWaitEnded() {
 
 void SdlHost::WaitForInput() {
   EndIfSignalled();
+  AtWait();
   if (clock_.Replaying()) {
     ReplayInput();
     return;
@@ -216,7 +295,11 @@ void SdlHost::WaitForInput() {
 
 void SdlHost::ReplayInput() {
   const std::optional<double> when = clock_.InputMoment(Seconds(start_));
-  if (!when) return;
+  if (!when) {
+    // The recording is used up: the player has the game.
+    Ended();
+    return;
+  }
   SleepUntil(*when);
   // Esc may have ended the replay meanwhile.
   if (!clock_.Replaying()) return;
@@ -276,9 +359,17 @@ void SdlHost::HandleKey(const SDL_KeyboardEvent& key) {
     schedule_.Invalidate();
     return;
   }
-  // A replay takes no keys: Esc ends it and hands the game over at once.
+  // A replay takes only its own keys: Esc ends it and hands the game over at once, at any
+  // moment; Left and Right step a placement back and on, Home and End go to the start and
+  // to the last one, Space pauses and plays on. A held arrow steps on as it repeats.
   if (clock_.Replaying()) {
-    if (keycode == SDLK_ESCAPE && key.repeat == 0) clock_.TakeOver(Seconds(start_));
+    const int from = seek_to_.value_or(watch_.Passed());
+    if (keycode == SDLK_ESCAPE && key.repeat == 0) TakeOver();
+    if (keycode == SDLK_LEFT) Seek(from - 1);
+    if (keycode == SDLK_RIGHT) Seek(from + 1);
+    if (keycode == SDLK_HOME && key.repeat == 0) Seek(0);
+    if (keycode == SDLK_END && key.repeat == 0) Seek(static_cast<int>(placements_.size()));
+    if (keycode == SDLK_SPACE && key.repeat == 0 && !seek_to_) Pause(!paused_);
     return;
   }
   const std::optional<Key> typed = TranslateKey(keycode, key.keysym.scancode, modifiers);
@@ -302,8 +393,68 @@ void SdlHost::HandleButton(const SDL_MouseButtonEvent& button) {
   }
 }
 
+void SdlHost::AtWait() {
+  Restart();
+  if (!watch_.Wait(clock_.Ticks(Seconds(start_)))) return;
+  if (seek_to_) {
+    if (watch_.Passed() < *seek_to_) return;
+    seek_to_.reset();
+    paused_ = true;
+    clock_.SetSpeed(speed_, Seconds(start_));
+    clock_.Pause(true, Seconds(start_));
+    // The picture was not kept up while the seek ran.
+    schedule_.Invalidate();
+    if (take_over_) {
+      take_over_ = false;
+      TakeOver();
+      return;
+    }
+  }
+  ShowTitle();
+}
+
+void SdlHost::Seek(int k) {
+  if (!clock_.Replaying()) return;
+  seek_to_ = Clamped(k);
+  sought_ = true;
+  restart_ = true;
+}
+
+void SdlHost::Pause(bool paused) {
+  paused_ = paused;
+  clock_.Pause(paused, Seconds(start_));
+  ShowTitle();
+}
+
+void SdlHost::TakeOver() {
+  // A seek under way lands first: the game is taken over where it was asked to be.
+  if (seek_to_) {
+    take_over_ = true;
+    return;
+  }
+  clock_.TakeOver(Seconds(start_));
+  Ended();
+}
+
+void SdlHost::Ended() {
+  paused_ = false;
+  WriteRecording();
+  if (sought_ && machine_ != nullptr) machine_->files.SetFolder(save_folder_);
+  ShowTitle();
+}
+
+void SdlHost::ShowTitle() {
+  std::string title = "Kelvara";
+  if (clock_.Replaying() && !placements_.empty()) {
+    title += ": move " + std::to_string(watch_.Passed()) + " of " +
+             std::to_string(placements_.size()) + (paused_ ? ", paused" : ", playing");
+  }
+  window_.SetTitle(title);
+}
+
 std::optional<Clock::time_point> SdlHost::PresentIfChanged() {
-  if (machine_ == nullptr) return std::nullopt;
+  // A seek shows only where it lands.
+  if (machine_ == nullptr || seek_to_) return std::nullopt;
   PresentInputs inputs;
   inputs.now = Seconds(start_);
   inputs.screen_version = machine_->screen.Version();

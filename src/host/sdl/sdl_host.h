@@ -10,6 +10,7 @@
 #include "device/host.h"
 #include "host/script.h"
 #include "host/script_feed.h"
+#include "host/seek.h"
 #include "host/tone_synth.h"
 
 namespace kelvara {
@@ -23,6 +24,13 @@ struct SdlHostOptions {
   // sound); then the player takes over.
   std::string replay;  // its lines, every one checked (Recording::lines); empty for none
   int speed = 1;
+  // The replay's placements (IndexPlacements), which its keys step through: Left and Right one
+  // back and on, Home and End to the start and the last, Space pauses. A seek plays the game
+  // again from its start: the host throws ProgramRestart, and the program runs again on it.
+  std::vector<Placement> placements;
+  // Where the player's saved game is kept: a replay that has sought keeps its own
+  // (SeekScratch), and the game goes back to this one when the player takes over.
+  std::filesystem::path save_folder;
 };
 
 // Opens the window. Throws std::runtime_error with a one-line cause when there is no display.

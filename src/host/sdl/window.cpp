@@ -219,6 +219,12 @@ void Window::ToggleFullscreen() {
   SDL_SetWindowSize(window_, display.w, display.h);
 }
 
+void Window::SetTitle(const std::string& title) {
+  if (title == title_ || window_ == nullptr) return;
+  title_ = title;
+  SDL_SetWindowTitle(window_, title_.c_str());
+}
+
 ScreenPixel Window::PixelAt(int x, int y) const {
   ViewSize window;
   SDL_GetWindowSize(window_, &window.width, &window.height);

@@ -5,6 +5,7 @@
 #include <SDL.h>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "host/view.h"
@@ -28,6 +29,8 @@ class Window {
   // Full screen and back to the window as it was. Where no window manager would act on it,
   // the window itself covers the display.
   void ToggleFullscreen();
+  // The title bar's text (UTF-8); set again only when it changes.
+  void SetTitle(const std::string& title);
   // The screen pixel under a point given in window coordinates.
   [[nodiscard]] ScreenPixel PixelAt(int x, int y) const;
 
@@ -44,6 +47,7 @@ class Window {
   std::vector<uint32_t> shown_;  // the picture last presented
   ViewRect shown_rect_;          // where it stands in the output
   bool stale_ = true;
+  std::string title_ = "Kelvara";
   // Whether the window covers the display itself (with no window manager to make it full
   // screen), and its place and size before.
   SDL_Rect windowed_{};
