@@ -1,14 +1,17 @@
 #include "fuzz/replay_check.h"
 
 #include <algorithm>
+#include <map>
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include "device/host.h"
 #include "device/machine.h"
 #include "game/game.h"
 #include "host/replay_clock.h"
 #include "host/script_feed.h"
+#include "host/seek.h"
 #include "host/time_of_day.h"
 #include "shell/state_loop.h"
 
@@ -30,6 +33,7 @@ constexpr int kFault = 96;
 
 class ModelHost final : public Host {
  public:
+  // The screen at the moment of each placement is kept (Screens).
   ModelHost(std::string lines, bool mouse, int speed)
       : mouse_(mouse), clock_(std::move(lines), mouse, speed, kPollSeconds, nullptr) {}
 
@@ -38,6 +42,10 @@ class ModelHost final : public Host {
   double TickTime() override { return clock_.TickTime(real_); }
   int TimeOfDaySeconds() override { return TimeOfDayAfter(12 * 3600, TickCount()); }
   int MouseButtons() override { return mouse_ ? 2 : 0; }
+
+  void OnPlacement(bool red, int column, int row, int flips) override {
+    watch_.Placed(red, column, row, flips);
+  }
 
   void WaitForTick() override {
     const uint32_t before = TickCount();
@@ -61,6 +69,8 @@ class ModelHost final : public Host {
   }
 
   [[nodiscard]] const std::string& Fault() const { return fault_; }
+  [[nodiscard]] const std::map<int, std::vector<uint8_t>>& Screens() const { return screens_; }
+  [[nodiscard]] int Placements() const { return watch_.Passed(); }
 
  private:
   void Fail(std::string fault) {
@@ -71,6 +81,10 @@ class ModelHost final : public Host {
     if (++waits_ > kWaitBudget) throw ProgramEnd{kOverBudget};
     real_ += kWaitCost;
     Watch();
+    if (watch_.Wait(clock_.Ticks(real_))) {
+      const uint8_t* pixels = machine_->screen.Pixels();
+      screens_[watch_.Passed()].assign(pixels, pixels + std::size_t{kScreenWidth} * kScreenHeight);
+    }
   }
   // The clock only goes forward, and the host handles its events every poll interval.
   void Watch() {
@@ -101,7 +115,41 @@ class ModelHost final : public Host {
   double last_poll_ = 0;
   long waits_ = 0;
   std::string fault_;
+  PlacementWatch watch_;
+  std::map<int, std::vector<uint8_t>> screens_;
 };
+
+void RunOnce(Host& host, const std::filesystem::path& /*folder*/) {
+  Machine machine(host);
+  Game game(machine);
+  (void)RunProgram(game);
+}
+
+// The index, as the window and the page make it, holds the placements the replay made; and the
+// seeks they offer land at the moment asked for and show what the replay played straight
+// showed there: the start, a placement in the middle and the last.
+std::string CheckSeeks(const Recording& recording, const std::map<int, std::vector<uint8_t>>& at,
+                       int placements) {
+  const int indexed = static_cast<int>(IndexPlacements(recording, &RunOnce, {}).size());
+  if (placements != indexed) {
+    return "the index holds " + std::to_string(indexed) + " placements, the replay made " +
+           std::to_string(placements);
+  }
+  for (const int k : {0, placements / 2, placements}) {
+    const std::vector<uint8_t>& expected = at.at(k);
+    ReplayRun host(recording, k);
+    Machine machine(host);
+    Game game(machine);
+    (void)RunProgram(game);
+    if (!host.Stopped()) return "a seek to placement " + std::to_string(k) + " never landed";
+    const uint8_t* pixels = machine.screen.Pixels();
+    if (!std::equal(expected.begin(), expected.end(), pixels)) {
+      return "a seek to placement " + std::to_string(k) + " of " + std::to_string(placements) +
+             " shows another screen than the replay played straight";
+    }
+  }
+  return {};
+}
 
 }  // namespace
 
@@ -119,17 +167,21 @@ std::string CheckReplay(std::string_view bytes) {
   }
   int status = -1;
   std::string fault;
+  std::map<int, std::vector<uint8_t>> screens;
+  int placements = 0;
   {
-    ModelHost host(std::move(recording->lines), recording->header.mouse, speed);
+    ModelHost host(recording->lines, recording->header.mouse, speed);
     Machine machine(host);
     Game game(machine);
     status = RunProgram(game);
     fault = host.Fault();
+    screens = host.Screens();
+    placements = host.Placements();
   }
   if (!fault.empty()) return fault;
   if (status == kOverBudget) return "the replay went on past its budget";
   if (status != kHandedOver) return "the replay ended with status " + std::to_string(status);
-  return {};
+  return CheckSeeks(*recording, screens, placements);
 }
 
 }  // namespace kelvara::fuzz
