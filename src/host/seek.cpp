@@ -14,11 +14,10 @@
 namespace kelvara {
 
 std::string PlacementJson(const Placement& placement) {
-  return std::string("{\"side\":\"") + (placement.red ? "red" : "white") +
-         "\",\"column\":" + std::to_string(placement.column) +
-         ",\"row\":" + std::to_string(placement.row) +
-         ",\"flips\":" + std::to_string(placement.flips) +
-         ",\"tick\":" + std::to_string(placement.tick) + '}';
+  return std::string(R"({"side":")") + (placement.red ? "red" : "white") + R"(","column":)" +
+         std::to_string(placement.column) + R"(,"row":)" + std::to_string(placement.row) +
+         R"(,"flips":)" + std::to_string(placement.flips) + R"(,"tick":)" +
+         std::to_string(placement.tick) + '}';
 }
 
 void PlacementWatch::Placed(bool red, int column, int row, int flips) {
