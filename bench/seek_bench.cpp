@@ -17,20 +17,14 @@
 namespace kelvara {
 namespace {
 
-void RunOnce(Host& host, const std::filesystem::path& folder) {
-  Machine machine(host);
-  machine.files.SetFolder(folder);
-  Game game(machine);
-  (void)RunProgram(game);
-}
-
 const Recording& WholeGame() {
   static const Recording recording = ReadRecording(test::AutoGameRecording(true));
   return recording;
 }
 
 int Placements() {
-  static const int placements = static_cast<int>(IndexPlacements(WholeGame(), &RunOnce, {}).size());
+  static const int placements =
+      static_cast<int>(IndexPlacements(WholeGame(), &RunProgramOnce, {}).size());
   return placements;
 }
 
@@ -43,7 +37,7 @@ void BM_SeekToEveryPlacement(benchmark::State& state) {
   std::size_t next = 0;
   for (auto _ : state) {
     ReplayRun host(WholeGame(), order[next]);
-    RunOnce(host, {});
+    RunProgramOnce(host, {});
     if (!host.Stopped()) state.SkipWithError("a seek did not land");
     next = (next + 1) % order.size();
   }
@@ -56,7 +50,7 @@ void BM_SeekToTheLastPlacement(benchmark::State& state) {
   const int m = Placements();
   for (auto _ : state) {
     ReplayRun host(WholeGame(), m);
-    RunOnce(host, {});
+    RunProgramOnce(host, {});
     if (!host.Stopped()) state.SkipWithError("the seek did not land");
   }
 }
@@ -64,7 +58,7 @@ BENCHMARK(BM_SeekToTheLastPlacement)->Unit(benchmark::kMillisecond);
 
 // The index a replay makes once at its start: the whole game, to its end.
 void BM_IndexPlacements(benchmark::State& state) {
-  for (auto _ : state) benchmark::DoNotOptimize(IndexPlacements(WholeGame(), &RunOnce, {}));
+  for (auto _ : state) benchmark::DoNotOptimize(IndexPlacements(WholeGame(), &RunProgramOnce, {}));
 }
 BENCHMARK(BM_IndexPlacements)->Unit(benchmark::kMillisecond);
 

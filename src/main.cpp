@@ -579,24 +579,6 @@ Recording LoadRecording(const std::string& name) {
   }
 }
 
-#ifdef KELVARA_HAVE_SDL
-// The saved game in the folder as it stands now, for a replay that seeks to start again from.
-std::optional<std::string> SavedGameIn(const std::filesystem::path& folder) {
-  Files files;
-  files.SetFolder(folder);
-  FileRead read = files.ReadFile(kSavedGameName, kMaxSavedGameBytes);
-  return read.opened ? std::move(read.bytes) : std::nullopt;
-}
-
-// One run of the game over the host, from its start.
-void RunOnce(Host& host, const std::filesystem::path& save_folder) {
-  Machine machine(host);
-  machine.files.SetFolder(save_folder);
-  Game game(machine);
-  (void)RunProgram(game);
-}
-#endif
-
 int RunWindow(const CommandLine& line) {
 #ifdef KELVARA_HAVE_SDL
   SdlHostOptions options;
@@ -608,8 +590,8 @@ int RunWindow(const CommandLine& line) {
   std::optional<SeekScratch> scratch;
   if (!line.replay.empty()) {
     const Recording recording = LoadRecording(line.replay);
-    scratch.emplace(std::string(kSavedGameName), SavedGameIn(line.save_dir));
-    options.placements = IndexPlacements(recording, &RunOnce, scratch->Reset());
+    scratch.emplace(std::string(kSavedGameName), SavedGameBytes(line.save_dir));
+    options.placements = IndexPlacements(recording, &RunProgramOnce, scratch->Reset());
     options.replay = recording.lines;
     options.time_of_day_seconds = recording.header.time_of_day_seconds;
     options.mouse = recording.header.mouse;

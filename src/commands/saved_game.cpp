@@ -194,4 +194,11 @@ std::optional<State> LoadGame(Game& game) {
   return RestoreGame(game);
 }
 
+std::optional<std::string> SavedGameBytes(const std::filesystem::path& folder) {
+  Files files;
+  files.SetFolder(folder);
+  FileRead read = files.ReadFile(kSavedGameName, kMaxSavedGameBytes);
+  return read.opened ? std::move(read.bytes) : std::nullopt;
+}
+
 }  // namespace kelvara

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -29,6 +30,10 @@ struct SavedGame {
 };
 // The whole file checked before anything is used; nullopt when it is not a saved game.
 [[nodiscard]] std::optional<SavedGame> ParseSavedGame(std::string_view bytes);
+
+// The saved game's bytes as they stand in the folder (empty: the current directory), read as a
+// load reads them; none without one.
+[[nodiscard]] std::optional<std::string> SavedGameBytes(const std::filesystem::path& folder);
 
 // T: redraws the snapshot column by column and recounts the score. The player's turn runs
 // it only once TakeBackAllowed is set.

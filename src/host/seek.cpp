@@ -1,5 +1,6 @@
 #include "host/seek.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -36,6 +37,61 @@ bool PlacementWatch::Wait(uint64_t tick) {
   passed_ = static_cast<int>(placements_.size());
   if (!placements_.empty()) placements_.back().tick = tick;
   return true;
+}
+
+ReplaySeeks::ReplaySeeks(std::vector<Placement> placements, std::optional<int> open_at)
+    : placements_(std::move(placements)) {
+  if (!open_at) return;
+  target_ = std::clamp(*open_at, 0, Count());
+  sought_ = true;
+}
+
+const Placement* ReplaySeeks::At(int k) const {
+  if (k < 1 || k > Count()) return nullptr;
+  return &placements_[static_cast<std::size_t>(k - 1)];
+}
+
+void ReplaySeeks::Seek(int k) {
+  target_ = std::clamp(k, 0, Count());
+  sought_ = true;
+  restart_ = true;
+}
+
+void ReplaySeeks::RestartIfAsked() {
+  if (!restart_) return;
+  restart_ = false;
+  throw ProgramRestart{};
+}
+
+bool ReplaySeeks::Moment(ReplayClock& clock, double real, int speed) {
+  if (!watch_.Wait(clock.Ticks(real))) return false;
+  if (!target_) return true;
+  if (watch_.Passed() < *target_) return false;
+  target_.reset();
+  paused_ = true;
+  clock.SetSpeed(speed, real);
+  clock.Pause(true, real);
+  take_over_due_ = take_over_;
+  take_over_ = false;
+  return true;
+}
+
+void ReplaySeeks::Pause(bool paused, ReplayClock& clock, double real) {
+  if (target_) return;
+  paused_ = paused;
+  clock.Pause(paused, real);
+}
+
+bool ReplaySeeks::TakeOverNow() {
+  if (!target_) return true;
+  take_over_ = true;
+  return false;
+}
+
+bool ReplaySeeks::TakeOverDue() {
+  const bool due = take_over_due_;
+  take_over_due_ = false;
+  return due;
 }
 
 ReplayRun::ReplayRun(const Recording& recording, std::optional<int> stop_at)

@@ -59,6 +59,59 @@ class PlacementWatch {
   int passed_ = 0;
 };
 
+// The seeks of a replay in a host on a real clock (the window, the page): which run of the game
+// is a seek's, where it lands, the pause, and a take-over asked for while a seek is under way.
+// The host asks RestartIfAsked at the start of every wait and before and after every sleep,
+// and Moment at the start of every wait, and tells Placed of every placement.
+class ReplaySeeks {
+ public:
+  ReplaySeeks() = default;
+  // The replay's placements (IndexPlacements), and the one it opens at, paused (none: it plays
+  // from the start).
+  ReplaySeeks(std::vector<Placement> placements, std::optional<int> open_at);
+
+  [[nodiscard]] int Count() const { return static_cast<int>(placements_.size()); }
+  // Placement k (1..Count()), or none.
+  [[nodiscard]] const Placement* At(int k) const;
+  // The last placement whose moment has come in this run.
+  [[nodiscard]] int Passed() const { return watch_.Passed(); }
+  // Where a step goes from: the seek under way, or the placement shown last.
+  [[nodiscard]] int From() const { return target_.value_or(watch_.Passed()); }
+  // A seek is under way (asked for, or its run playing at once, silently and unseen).
+  [[nodiscard]] bool Seeking() const { return target_.has_value(); }
+  // The replay has sought since it began: it keeps its own saved game.
+  [[nodiscard]] bool Sought() const { return sought_; }
+  [[nodiscard]] bool Paused() const { return paused_; }
+
+  // A run of the game starts (Host::Attach).
+  void Started() { watch_ = PlacementWatch(); }
+  void Placed(bool red, int column, int row, int flips) { watch_.Placed(red, column, row, flips); }
+  // To the moment of placement k (clamped to 0..Count()), paused: the game starts again.
+  void Seek(int k);
+  // Throws ProgramRestart once a seek has been asked for.
+  void RestartIfAsked();
+  // The start of a wait: true when the replay's place is to be shown again, at a placement's
+  // moment or where a seek lands (it then pauses the clock and sets it to the speed). A
+  // take-over asked for during the seek is then due (TakeOverDue).
+  bool Moment(ReplayClock& clock, double real, int speed);
+  void Pause(bool paused, ReplayClock& clock, double real);
+  // The player asks to take over: true when that can be done now; during a seek, once it lands.
+  bool TakeOverNow();
+  [[nodiscard]] bool TakeOverDue();
+  // The replay has ended: taken over, or used up.
+  void Ended() { paused_ = false; }
+
+ private:
+  std::vector<Placement> placements_;
+  PlacementWatch watch_;       // this run's placements
+  std::optional<int> target_;  // a seek under way: the placement it lands at
+  bool restart_ = false;       // a seek asked for: the game starts again at its next wait
+  bool sought_ = false;
+  bool paused_ = false;
+  bool take_over_ = false;  // the player takes over once the seek has landed
+  bool take_over_due_ = false;
+};
+
 // Runs the game once over the host, from its start until it ends or the host throws
 // ProgramEnd: a fresh machine and game, as the program does (RunProgram), with its saved game
 // in the folder. Given by the program's top, which alone sees the game.

@@ -3,6 +3,7 @@
 #include "board/geometry.h"
 #include "commands/command_keys.h"
 #include "commands/sound_and_farewell.h"
+#include "device/machine.h"
 #include "rules/computer_turn.h"
 #include "rules/passes.h"
 #include "rules/player_turn.h"
@@ -48,6 +49,13 @@ int RunProgram(Game& game) {
   }
   game.machine.host.OnExit(0);
   return 0;
+}
+
+void RunProgramOnce(Host& host, const std::filesystem::path& save_folder) {
+  Machine machine(host);
+  machine.files.SetFolder(save_folder);
+  Game game(machine);
+  (void)RunProgram(game);
 }
 
 }  // namespace kelvara

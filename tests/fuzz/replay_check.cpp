@@ -119,18 +119,12 @@ class ModelHost final : public Host {
   std::map<int, std::vector<uint8_t>> screens_;
 };
 
-void RunOnce(Host& host, const std::filesystem::path& /*folder*/) {
-  Machine machine(host);
-  Game game(machine);
-  (void)RunProgram(game);
-}
-
 // The index, as the window and the page make it, holds the placements the replay made; and the
 // seeks they offer land at the moment asked for and show what the replay played straight
 // showed there: the start, a placement in the middle and the last.
 std::string CheckSeeks(const Recording& recording, const std::map<int, std::vector<uint8_t>>& at,
                        int placements) {
-  const int indexed = static_cast<int>(IndexPlacements(recording, &RunOnce, {}).size());
+  const int indexed = static_cast<int>(IndexPlacements(recording, &RunProgramOnce, {}).size());
   if (placements != indexed) {
     return "the index holds " + std::to_string(indexed) + " placements, the replay made " +
            std::to_string(placements);

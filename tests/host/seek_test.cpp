@@ -63,18 +63,11 @@ GameAt Headless(const Recording& recording, const std::string& text, int k,
   return {ScreenOf(machine), {}, host.Stopped()};
 }
 
-void RunOnce(Host& host, const fs::path& folder) {
-  Machine machine(host);
-  machine.files.SetFolder(folder);
-  Game game(machine);
-  (void)RunProgram(game);
-}
-
 TEST(WholeGameSeekTest, EverySeekForwardAndBackShowsTheHeadlessGameStoppedThere) {
   const std::string text = test::AutoGameRecording(true);
   const Recording recording = ReadRecording(text);
   test::TempFolder folder;
-  const std::vector<Placement> index = IndexPlacements(recording, &RunOnce, folder.path());
+  const std::vector<Placement> index = IndexPlacements(recording, &RunProgramOnce, folder.path());
   const int m = static_cast<int>(index.size());
   ASSERT_GT(m, 100);
   // Both sides placed, each on the board, each turning something.
@@ -106,6 +99,48 @@ TEST(WholeGameSeekTest, EverySeekForwardAndBackShowsTheHeadlessGameStoppedThere)
       EXPECT_EQ(sought.placements.back(), index[k - 1]) << k;
     }
   }
+}
+
+// The window's and the page's seeks: a seek starts the game again once, lands at its
+// placement's first moment, paused at the replay's speed, and a take-over asked for on the way
+// comes due only there.
+TEST(ReplaySeeksTest, ASeekRestartsOnceAndLandsPausedAtItsMoment) {
+  std::vector<Placement> placements(3);
+  ReplaySeeks seeks(placements, std::nullopt);
+  ReplayClock clock(std::string(), true, 4, 0, nullptr);
+  seeks.Started();
+  EXPECT_TRUE(seeks.Moment(clock, 0, 4)) << "the start is a moment of the replay playing";
+  EXPECT_FALSE(seeks.Paused());
+
+  seeks.Seek(99);
+  EXPECT_EQ(seeks.From(), 3) << "clamped";
+  seeks.Seek(-1);
+  EXPECT_EQ(seeks.From(), 0);
+  seeks.Seek(2);
+  EXPECT_THROW(seeks.RestartIfAsked(), ProgramRestart);
+  EXPECT_NO_THROW(seeks.RestartIfAsked());
+  EXPECT_FALSE(seeks.TakeOverNow()) << "a seek under way lands first";
+
+  seeks.Started();
+  EXPECT_FALSE(seeks.Moment(clock, 0, 4)) << "moment 0, on the way";
+  seeks.Placed(true, 1, 1, 1);
+  EXPECT_FALSE(seeks.Moment(clock, 0, 4)) << "moment 1, on the way";
+  EXPECT_FALSE(seeks.Moment(clock, 0, 4)) << "no moment";
+  seeks.Placed(false, 2, 2, 1);
+  EXPECT_FALSE(seeks.TakeOverDue());
+  EXPECT_TRUE(seeks.Moment(clock, 0, 4)) << "landed at 2";
+  EXPECT_EQ(seeks.Passed(), 2);
+  EXPECT_TRUE(seeks.Paused());
+  EXPECT_TRUE(clock.Paused());
+  EXPECT_TRUE(seeks.TakeOverDue());
+  EXPECT_FALSE(seeks.TakeOverDue());
+  EXPECT_TRUE(seeks.Sought());
+
+  // Opened at a placement, the first run is that seek's.
+  ReplaySeeks opened(placements, 7);
+  EXPECT_TRUE(opened.Seeking());
+  EXPECT_EQ(opened.From(), 3);
+  EXPECT_NO_THROW(opened.RestartIfAsked());
 }
 
 TEST(PlacementTest, TheJsonThePageReads) {

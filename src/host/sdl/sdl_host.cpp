@@ -55,7 +55,7 @@ class SdlHost final : public Host {
         record_(options.record),
         replay_(options.replay),
         speed_(options.speed),
-        placements_(options.placements),
+        seeks_(options.placements, std::nullopt),
         save_folder_(options.save_folder),
         // A replay may seek back, and the game it records then is made again from the start:
         // the recording waits in memory until the player takes over (or the game ends).
@@ -85,7 +85,7 @@ class SdlHost final : public Host {
   // Every run of the game starts here: the first, and each one a seek starts again.
   void Attach(Machine& machine) override {
     machine_ = &machine;
-    watch_ = PlacementWatch();
+    seeks_.Started();
     if (record_ != nullptr) {
       buffer_.clear();
       recorder_.emplace([this](std::string_view lines) { Record(lines); }, start_time_of_day_,
@@ -94,8 +94,9 @@ class SdlHost final : public Host {
     // The recorder, when there is one, records the replay's input too, so that the game taken
     // over is recorded whole. As fast as it goes, the window answers at every wait on the
     // clock; a seek plays at once, silently and without a picture, to its moment.
-    if (!replay_.empty() && (runs_ == 0 || seek_to_)) {
-      clock_ = ReplayClock(replay_, mouse_, seek_to_ ? 0 : speed_, seek_to_ ? kSeekPollSeconds : 0,
+    const bool seeking = seeks_.Seeking();
+    if (!replay_.empty() && (runs_ == 0 || seeking)) {
+      clock_ = ReplayClock(replay_, mouse_, seeking ? 0 : speed_, seeking ? kSeekPollSeconds : 0,
                            recorder_ ? &*recorder_ : nullptr);
     }
     ++runs_;
@@ -103,7 +104,7 @@ class SdlHost final : public Host {
     start_ = Clock::now();
     audio_.Restart(start_);
     // A seek says where it stands once it has landed.
-    if (!seek_to_) ShowTitle();
+    if (!seeking) ShowTitle();
   }
 
   uint32_t TickCount() override { return clock_.TickCount(Seconds(start_)); }
@@ -118,15 +119,12 @@ class SdlHost final : public Host {
   void OnNote(const Note& note) override { Play(note); }
   void OnBell() override { Play(bells_.Ring(TickTime())); }
   void OnPlacement(bool red, int column, int row, int flips) override {
-    watch_.Placed(red, column, row, flips);
+    seeks_.Placed(red, column, row, flips);
   }
   // The recording kept back during a replay is written whole when the game ends.
   void OnExit(int /*status*/) override { WriteRecording(); }
 
  private:
-  [[nodiscard]] int Clamped(int k) const {
-    return std::clamp(k, 0, static_cast<int>(placements_.size()));
-  }
   void Record(std::string_view lines) {
     if (buffering_) {
       buffer_ += lines;
@@ -145,13 +143,7 @@ class SdlHost final : public Host {
   // A wait starts: a seek asked for starts the game again; a placement's moment lands a seek
   // there, paused.
   void AtWait();
-  void Restart() {
-    if (!restart_) return;
-    restart_ = false;
-    throw ProgramRestart{};
-  }
-  // From the replay's keys: a seek to the moment of placement k, clamped.
-  void Seek(int k);
+  // From the replay's keys.
   void Pause(bool paused);
   void TakeOver();
   // The replay has ended (taken over, or used up): the recording is written on as the player
@@ -199,17 +191,11 @@ class SdlHost final : public Host {
   std::optional<ScriptRecorder> recorder_;  // one for each run of the game
   std::string replay_;                      // the recording's lines, for every run a seek starts
   int speed_;                               // the replay's speed, kept across seeks
-  std::vector<Placement> placements_;
+  ReplaySeeks seeks_;
   std::filesystem::path save_folder_;
   bool buffering_;  // the recording waits in buffer_
   std::string buffer_;
-  int runs_ = 0;                // the runs of the game so far
-  PlacementWatch watch_;        // this run's placements
-  std::optional<int> seek_to_;  // a seek under way: the placement it lands at
-  bool restart_ = false;        // a seek asked for: the game starts again at its next wait
-  bool sought_ = false;         // the replay has sought: it keeps its own saved game
-  bool paused_ = false;
-  bool take_over_ = false;  // the player takes over once the seek has landed
+  int runs_ = 0;  // the runs of the game so far
   ReplayClock clock_;
   Window window_;
   AudioOut audio_;
@@ -253,14 +239,14 @@ void SdlHost::SleepUntil(double tick) {
     // However fast a replay plays, the window still answers between the waits.
     if (step.poll) {
       Sleep(Clock::now());
-      Restart();
+      seeks_.RestartIfAsked();
     }
     if (step.reached) break;
     Clock::time_point deadline = start_ + std::chrono::duration_cast<Clock::duration>(
                                               std::chrono::duration<double>(step.wake));
     if (const auto present_due = PresentIfChanged()) deadline = std::min(deadline, *present_due);
     Sleep(deadline);
-    Restart();
+    seeks_.RestartIfAsked();
   }
   PresentIfChanged();
   IdleAudio();
@@ -363,13 +349,13 @@ void SdlHost::HandleKey(const SDL_KeyboardEvent& key) {
   // moment; Left and Right step a placement back and on, Home and End go to the start and
   // to the last one, Space pauses and plays on. A held arrow steps on as it repeats.
   if (clock_.Replaying()) {
-    const int from = seek_to_.value_or(watch_.Passed());
+    const int from = seeks_.From();
     if (keycode == SDLK_ESCAPE && key.repeat == 0) TakeOver();
-    if (keycode == SDLK_LEFT) Seek(from - 1);
-    if (keycode == SDLK_RIGHT) Seek(from + 1);
-    if (keycode == SDLK_HOME && key.repeat == 0) Seek(0);
-    if (keycode == SDLK_END && key.repeat == 0) Seek(static_cast<int>(placements_.size()));
-    if (keycode == SDLK_SPACE && key.repeat == 0 && !seek_to_) Pause(!paused_);
+    if (keycode == SDLK_LEFT) seeks_.Seek(from - 1);
+    if (keycode == SDLK_RIGHT) seeks_.Seek(from + 1);
+    if (keycode == SDLK_HOME && key.repeat == 0) seeks_.Seek(0);
+    if (keycode == SDLK_END && key.repeat == 0) seeks_.Seek(seeks_.Count());
+    if (keycode == SDLK_SPACE && key.repeat == 0) Pause(!seeks_.Paused());
     return;
   }
   const std::optional<Key> typed = TranslateKey(keycode, key.keysym.scancode, modifiers);
@@ -394,67 +380,49 @@ void SdlHost::HandleButton(const SDL_MouseButtonEvent& button) {
 }
 
 void SdlHost::AtWait() {
-  Restart();
-  if (!watch_.Wait(clock_.Ticks(Seconds(start_)))) return;
-  if (seek_to_) {
-    if (watch_.Passed() < *seek_to_) return;
-    seek_to_.reset();
-    paused_ = true;
-    clock_.SetSpeed(speed_, Seconds(start_));
-    clock_.Pause(true, Seconds(start_));
-    // The picture was not kept up while the seek ran.
-    schedule_.Invalidate();
-    if (take_over_) {
-      take_over_ = false;
-      TakeOver();
-      return;
-    }
+  seeks_.RestartIfAsked();
+  const bool seeking = seeks_.Seeking();
+  if (!seeks_.Moment(clock_, Seconds(start_), speed_)) return;
+  // The picture was not kept up while the seek ran.
+  if (seeking) schedule_.Invalidate();
+  if (seeks_.TakeOverDue()) {
+    TakeOver();
+    return;
   }
   ShowTitle();
 }
 
-void SdlHost::Seek(int k) {
-  if (!clock_.Replaying()) return;
-  seek_to_ = Clamped(k);
-  sought_ = true;
-  restart_ = true;
-}
-
 void SdlHost::Pause(bool paused) {
-  paused_ = paused;
-  clock_.Pause(paused, Seconds(start_));
+  seeks_.Pause(paused, clock_, Seconds(start_));
   ShowTitle();
 }
 
 void SdlHost::TakeOver() {
   // A seek under way lands first: the game is taken over where it was asked to be.
-  if (seek_to_) {
-    take_over_ = true;
-    return;
-  }
+  if (!seeks_.TakeOverNow()) return;
   clock_.TakeOver(Seconds(start_));
   Ended();
 }
 
 void SdlHost::Ended() {
-  paused_ = false;
+  seeks_.Ended();
   WriteRecording();
-  if (sought_ && machine_ != nullptr) machine_->files.SetFolder(save_folder_);
+  if (seeks_.Sought() && machine_ != nullptr) machine_->files.SetFolder(save_folder_);
   ShowTitle();
 }
 
 void SdlHost::ShowTitle() {
   std::string title = "Kelvara";
-  if (clock_.Replaying() && !placements_.empty()) {
-    title += ": move " + std::to_string(watch_.Passed()) + " of " +
-             std::to_string(placements_.size()) + (paused_ ? ", paused" : ", playing");
+  if (clock_.Replaying()) {
+    title += ": move " + std::to_string(seeks_.Passed()) + " of " + std::to_string(seeks_.Count()) +
+             (seeks_.Paused() ? ", paused" : ", playing");
   }
   window_.SetTitle(title);
 }
 
 std::optional<Clock::time_point> SdlHost::PresentIfChanged() {
   // A seek shows only where it lands.
-  if (machine_ == nullptr || seek_to_) return std::nullopt;
+  if (machine_ == nullptr || seeks_.Seeking()) return std::nullopt;
   PresentInputs inputs;
   inputs.now = Seconds(start_);
   inputs.screen_version = machine_->screen.Version();

@@ -87,13 +87,10 @@ class WebHost final : public Host {
         volume_(options.volume),
         start_time_of_day_(options.time_of_day_seconds.value_or(KelvaraLocalTimeOfDay())),
         replay_(options.replay),
-        placements_(options.placements),
-        save_folder_(options.save_folder) {
+        save_folder_(options.save_folder),
+        seeks_(options.placements, options.replay.empty() ? std::nullopt : options.open_at) {
     g_host = this;
-    if (!replay_.empty()) {
-      KelvaraReplaying(1);
-      if (options.open_at) seek_to_ = Clamped(*options.open_at);
-    }
+    if (!replay_.empty()) KelvaraReplaying(1);
   }
   ~WebHost() override { g_host = nullptr; }
   WebHost(const WebHost&) = delete;
@@ -102,20 +99,20 @@ class WebHost final : public Host {
   // Every run of the game starts here: the first, and each one a seek starts again.
   void Attach(Machine& machine) override {
     machine_ = &machine;
-    watch_ = PlacementWatch();
+    seeks_.Started();
     // After a seek the page's recording is made again from the start, and handed over whole
     // at the take over (recordReset): until then it waits here.
-    if (seek_to_) {
-      sought_ = true;
+    if (seeks_.Seeking()) {
       buffering_ = true;
       buffer_.clear();
     }
     recorder_.emplace([this](std::string_view lines) { Record(lines); }, start_time_of_day_,
                       mouse_);
-    if (!replay_.empty() && (runs_ == 0 || seek_to_)) {
+    if (!replay_.empty() && (runs_ == 0 || seeks_.Seeking())) {
       // A seek plays at once, silently and without a picture, to its moment.
-      clock_ = ReplayClock(replay_, mouse_, seek_to_ ? 0 : speed_,
-                           seek_to_ ? kSeekPollSeconds : kReplayPollSeconds, &*recorder_);
+      const bool seeking = seeks_.Seeking();
+      clock_ = ReplayClock(replay_, mouse_, seeking ? 0 : speed_,
+                           seeking ? kSeekPollSeconds : kReplayPollSeconds, &*recorder_);
     }
     ++runs_;
     tones_ = TonePlan();
@@ -158,7 +155,7 @@ class WebHost final : public Host {
   }
 
   void OnPlacement(bool red, int column, int row, int flips) override {
-    watch_.Placed(red, column, row, flips);
+    seeks_.Placed(red, column, row, flips);
   }
 
   void OnNote(const Note& note) override { Play(note); }
@@ -205,47 +202,36 @@ class WebHost final : public Host {
   // From the page: the replay's speed (0: at once, without sound), from this moment on.
   void SetSpeed(int speed) {
     if (speed >= 0 && speed <= kMaxSpeed) speed_ = speed;
-    if (!seek_to_) clock_.SetSpeed(speed, Real());
+    if (!seeks_.Seeking()) clock_.SetSpeed(speed, Real());
   }
   // The player takes over, at any moment, paused or not: the rest of the recording is
   // dropped, and the clock goes on from the moment on screen at the game's pace.
   void TakeOver() {
     if (!clock_.Replaying()) return;
     // A seek under way lands first: the game is taken over where the page asked to be.
-    if (seek_to_) {
-      take_over_ = true;
-      return;
-    }
+    if (!seeks_.TakeOverNow()) return;
     clock_.TakeOver(Real());
     Ended();
   }
 
   // The replay's placements: none once it has ended.
-  [[nodiscard]] int Placements() const {
-    return clock_.Replaying() ? static_cast<int>(placements_.size()) : 0;
-  }
+  [[nodiscard]] int Placements() const { return clock_.Replaying() ? seeks_.Count() : 0; }
   [[nodiscard]] const Placement* PlacementAt(int k) const {
-    if (!clock_.Replaying() || k < 1 || k > static_cast<int>(placements_.size())) return nullptr;
-    return &placements_[static_cast<std::size_t>(k - 1)];
+    return clock_.Replaying() ? seeks_.At(k) : nullptr;
   }
   // From the page: to the moment of placement k (clamped), paused. The game is played again
   // from its start: the page wakes the game, whose wait then starts it again.
   void Seek(int k) {
-    if (!clock_.Replaying()) return;
-    seek_to_ = Clamped(k);
-    restart_ = true;
+    if (clock_.Replaying()) seeks_.Seek(k);
   }
   void Pause(bool paused) {
-    if (!clock_.Replaying() || seek_to_) return;
-    paused_ = paused;
-    clock_.Pause(paused, Real());
-    KelvaraReplayAt(watch_.Passed(), Placements(), paused_ ? 1 : 0);
+    if (!clock_.Replaying() || seeks_.Seeking()) return;
+    seeks_.Pause(paused, clock_, Real());
+    ReplayAt();
   }
 
  private:
-  [[nodiscard]] int Clamped(int k) const {
-    return std::clamp(k, 0, static_cast<int>(placements_.size()));
-  }
+  void ReplayAt() const { KelvaraReplayAt(seeks_.Passed(), Placements(), seeks_.Paused() ? 1 : 0); }
 
   void Record(std::string_view lines) {
     if (buffering_) {
@@ -259,39 +245,28 @@ class WebHost final : public Host {
   // A wait starts: a seek asked for starts the game again; a placement's moment lands a seek
   // there, paused, or is told to the page.
   void AtWait() {
-    Restart();
-    if (!watch_.Wait(clock_.Ticks(Real()))) return;
-    if (seek_to_) {
-      if (watch_.Passed() < *seek_to_) return;
-      seek_to_.reset();
-      paused_ = true;
-      clock_.SetSpeed(speed_, Real());
-      clock_.Pause(true, Real());
-      if (take_over_) {
-        take_over_ = false;
-        TakeOver();
-        return;
-      }
+    seeks_.RestartIfAsked();
+    if (!seeks_.Moment(clock_, Real(), speed_)) return;
+    if (seeks_.TakeOverDue()) {
+      TakeOver();
+      return;
     }
-    if (clock_.Replaying()) KelvaraReplayAt(watch_.Passed(), Placements(), paused_ ? 1 : 0);
-  }
-  void Restart() {
-    if (!restart_) return;
-    restart_ = false;
-    throw ProgramRestart{};
+    if (clock_.Replaying()) ReplayAt();
+    // A seek asked for by the page as it was told, before the game sleeps.
+    seeks_.RestartIfAsked();
   }
 
   // The replay has ended (taken over, or used up): the page's recording is whole again, and
   // the player's game keeps its saved game where the player keeps it.
   void Ended() {
-    paused_ = false;
+    seeks_.Ended();
     if (buffering_) {
       buffering_ = false;
       KelvaraRecordReset(buffer_.c_str());
       buffer_.clear();
       buffer_.shrink_to_fit();
     }
-    if (sought_ && machine_ != nullptr) machine_->files.SetFolder(save_folder_);
+    if (seeks_.Sought() && machine_ != nullptr) machine_->files.SetFolder(save_folder_);
     KelvaraReplaying(0);
   }
 
@@ -326,7 +301,7 @@ class WebHost final : public Host {
       if (step.poll) {
         PresentIfChanged();
         KelvaraSleep(0, kForClock);
-        Restart();
+        seeks_.RestartIfAsked();
       }
       if (step.reached) break;
       double wake_ms = MsOfReal(step.wake);
@@ -334,7 +309,7 @@ class WebHost final : public Host {
         wake_ms = std::min(wake_ms, *present);
       }
       KelvaraSleep(std::max(0.0, wake_ms - KelvaraNow()), kForClock);
-      Restart();
+      seeks_.RestartIfAsked();
     }
     PresentIfChanged();
   }
@@ -361,7 +336,7 @@ class WebHost final : public Host {
 
   std::optional<double> PresentIfChanged() {
     // A seek shows only where it lands.
-    if (machine_ == nullptr || seek_to_) return std::nullopt;
+    if (machine_ == nullptr || seeks_.Seeking()) return std::nullopt;
     PresentInputs inputs;
     inputs.now = (KelvaraNow() - start_ms_) / 1000;
     inputs.screen_version = machine_->screen.Version();
@@ -383,18 +358,12 @@ class WebHost final : public Host {
   int volume_;
   int start_time_of_day_;
   std::string replay_;  // the recording's lines, for every run a seek starts
-  std::vector<Placement> placements_;
   std::filesystem::path save_folder_;
+  ReplaySeeks seeks_;
   std::optional<ScriptRecorder> recorder_;  // one for each run of the game
   ReplayClock clock_;
-  int speed_ = 1;               // the replay's speed, kept across seeks
-  int runs_ = 0;                // the runs of the game so far
-  PlacementWatch watch_;        // this run's placements
-  std::optional<int> seek_to_;  // a seek under way: the placement it lands at
-  bool restart_ = false;        // a seek asked for: the game starts again at its next wait
-  bool sought_ = false;         // the replay has sought: it keeps its own saved game
-  bool paused_ = false;
-  bool take_over_ = false;  // the player takes over once the seek has landed
+  int speed_ = 1;           // the replay's speed, kept across seeks
+  int runs_ = 0;            // the runs of the game so far
   bool buffering_ = false;  // the recording waits in buffer_ for the take over
   std::string buffer_;
   BellTimeline bells_;

@@ -144,21 +144,6 @@ std::optional<Recording> Replay(const std::string& file_name, WebHostOptions& op
   return std::nullopt;
 }
 
-// The saved game as it stands now, for a replay that seeks to start again from.
-std::optional<std::string> SavedGameNow() {
-  Files files;
-  FileRead read = files.ReadFile(kSavedGameName, kMaxSavedGameBytes);
-  return read.opened ? std::move(read.bytes) : std::nullopt;
-}
-
-// One run of the game over the host, from its start.
-void RunOnce(Host& host, const std::filesystem::path& save_folder) {
-  Machine machine(host);
-  machine.files.SetFolder(save_folder);
-  Game game(machine);
-  (void)RunProgram(game);
-}
-
 WebHostOptions Options(int argc, char** argv, std::optional<Recording>& recording) {
   WebHostOptions options;
   constexpr std::string_view kTime = "--time=";
@@ -341,8 +326,8 @@ int main(int argc, char** argv) {
   // the saved game, as every seek plays it.
   std::optional<SeekScratch> scratch;
   if (recording) {
-    scratch.emplace(std::string(kSavedGameName), SavedGameNow());
-    options.placements = IndexPlacements(*recording, &RunOnce, scratch->Reset());
+    scratch.emplace(std::string(kSavedGameName), SavedGameBytes({}));
+    options.placements = IndexPlacements(*recording, &RunProgramOnce, scratch->Reset());
     recording.reset();
   }
   const bool opens_sought = options.open_at.has_value();
