@@ -110,6 +110,23 @@ TEST(HeadlessHostTest, KeysAfterAWaitAreTypedOnTimeWhateverTheGameDoes) {
             (Lines{"0 key 97 30", "10 key 98 48", "10 key 99 46", "28 key 100 32"}));
 }
 
+// A recording played headless, its input told to a recorder as the window tells it.
+struct Rerecorded {
+  explicit Rerecorded(const std::string& recording)
+      : recorder(recorded, kDefaultTimeOfDay, true),
+        host(Options(recording, &recorder)),
+        machine(host) {}
+  static HeadlessOptions Options(const std::string& recording, ScriptRecorder* recorder) {
+    HeadlessOptions options = Headless::Options(recording, true, nullptr);
+    options.recorder = recorder;
+    return options;
+  }
+  std::ostringstream recorded;
+  ScriptRecorder recorder;
+  HeadlessHost host;
+  Machine machine;
+};
+
 // A recording's input comes at the wait its stamp names, and the recorder, told of it as the
 // window tells it, stamps it so again (a move that a click then overtakes it leaves out).
 TEST(HeadlessHostTest, StampedInputComesAtTheWaitItsStampNames) {
@@ -121,12 +138,9 @@ TEST(HeadlessHostTest, StampedInputComesAtTheWaitItsStampNames) {
       "at 3:9 key e\n"      // tick 3 has no tenth wait: the next one takes it
       "at 4.75 move 7 8\n"  // the game took e at 4, before moving on
       "and click 9 10\n";
-  std::ostringstream recorded;
-  ScriptRecorder recorder(recorded, kDefaultTimeOfDay, true);
-  HeadlessOptions options = Headless::Options(recording, true, nullptr);
-  options.recorder = &recorder;
-  HeadlessHost host(std::move(options));
-  Machine machine(host);
+  Rerecorded run(recording);
+  HeadlessHost& host = run.host;
+  Machine& machine = run.machine;
   machine.mouse.Reset();
   machine.clock.WaitTicks(1);
   EXPECT_FALSE(machine.keyboard.HasKey()) << "the first wait of tick 1 is step 0";
@@ -148,7 +162,7 @@ TEST(HeadlessHostTest, StampedInputComesAtTheWaitItsStampNames) {
   EXPECT_EQ(machine.keyboard.WaitKeyOrMouse(1).left_presses, 1);
   EXPECT_DOUBLE_EQ(host.TickTime(), 4.75);
   EXPECT_EQ(host.Trace().back(), "4 mouse 1 0 9 10");
-  EXPECT_EQ(recorded.str(),
+  EXPECT_EQ(run.recorded.str(),
             "# kelvara --time 12:00:00\n# recording format 2\n"
             "at 1:1 key a\nat 2.5 key b\nand key c\nat 3:0 key d\n"
             "at 4:0 key e\nat 4.75 click 9 10 left\n");
@@ -164,12 +178,9 @@ TEST(HeadlessHostTest, AWaitThatEndedLateEndsInTheTickItsLineNames) {
       "late 91:1 95\n"   // the second wait that ends in 91: a tone's end inside it
       "late 96:0 99\n"   // stale by the time it is read: the game was at the keys meanwhile
       "at 200 key b\n";
-  std::ostringstream recorded;
-  ScriptRecorder recorder(recorded, kDefaultTimeOfDay, true);
-  HeadlessOptions options = Headless::Options(recording, true, nullptr);
-  options.recorder = &recorder;
-  HeadlessHost host(std::move(options));
-  Machine machine(host);
+  Rerecorded run(recording);
+  HeadlessHost& host = run.host;
+  Machine& machine = run.machine;
   machine.clock.WaitTicks(1);
   EXPECT_EQ(host.TickCount(), 1U);
   machine.clock.WaitTicks(1);
@@ -184,7 +195,7 @@ TEST(HeadlessHostTest, AWaitThatEndedLateEndsInTheTickItsLineNames) {
   EXPECT_DOUBLE_EQ(host.TickTime(), 200);
   machine.clock.WaitTicks(2);
   EXPECT_EQ(host.TickCount(), 202U) << "the stale line moved nothing";
-  EXPECT_EQ(recorded.str(),
+  EXPECT_EQ(run.recorded.str(),
             "# kelvara --time 12:00:00\n# recording format 2\n"
             "late 2:0 90\nat 90:0 key a\nlate 91:1 95\nat 200 key b\n");
 }
