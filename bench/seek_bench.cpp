@@ -24,7 +24,7 @@ const Recording& WholeGame() {
 
 int Placements() {
   static const int placements =
-      static_cast<int>(IndexPlacements(WholeGame(), &RunProgramOnce, {}).size());
+      static_cast<int>(IndexPlacements(WholeGame(), &RunProgramOnce, {}).placements.size());
   return placements;
 }
 

@@ -591,7 +591,14 @@ int RunWindow(const CommandLine& line) {
   if (!line.replay.empty()) {
     const Recording recording = LoadRecording(line.replay);
     scratch.emplace(std::string(kSavedGameName), SavedGameBytes(line.save_dir));
-    options.placements = IndexPlacements(recording, &RunProgramOnce, scratch->Reset());
+    PlacementIndex index =
+        IndexPlacements(recording, &RunProgramOnce, scratch->Reset(), kIndexBudgetSeconds);
+    if (!index.whole) {
+      SayError(line.replay + ": the keys step through its first " +
+               std::to_string(index.placements.size()) +
+               " placements only: the rest takes too long to play again at once");
+    }
+    options.placements = std::move(index.placements);
     options.replay = recording.lines;
     options.time_of_day_seconds = recording.header.time_of_day_seconds;
     options.mouse = recording.header.mouse;

@@ -103,7 +103,18 @@ ReplayRun::ReplayRun(const Recording& recording, std::optional<int> stop_at)
 
 int ReplayRun::TimeOfDaySeconds() { return TimeOfDayAfter(start_time_of_day_, TickCount()); }
 
+void ReplayRun::SetBudget(double seconds) {
+  deadline_ = std::chrono::steady_clock::now() +
+              std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                  std::chrono::duration<double>(seconds));
+}
+
 void ReplayRun::AtWait() {
+  // The clock is read only now and then: a wait costs far less.
+  if (deadline_ && ++waits_ % 4096 == 0 && std::chrono::steady_clock::now() > *deadline_) {
+    over_budget_ = true;
+    throw ProgramEnd{0};
+  }
   if (!watch_.Wait(clock_.Ticks(0)) || !stop_at_ || watch_.Passed() != *stop_at_) return;
   stopped_ = true;
   throw ProgramEnd{0};
@@ -179,16 +190,20 @@ const std::filesystem::path& SeekScratch::Reset() {
   return folder_;
 }
 
-std::vector<Placement> IndexPlacements(const Recording& recording, const GameRun& run,
-                                       const std::filesystem::path& save_folder) {
+PlacementIndex IndexPlacements(const Recording& recording, const GameRun& run,
+                               const std::filesystem::path& save_folder,
+                               std::optional<double> budget_seconds) {
   ReplayRun replay(recording);
+  if (budget_seconds) replay.SetBudget(*budget_seconds);
   run(replay, save_folder);
-  std::vector<Placement> placements = replay.Watch().Placements();
+  PlacementIndex index;
+  index.placements = replay.Watch().Placements();
+  index.whole = !replay.OverBudget();
   // A placement whose moment never came (the recording ended first) cannot be sought.
-  if (static_cast<int>(placements.size()) > replay.Watch().Passed()) {
-    placements.resize(static_cast<std::size_t>(replay.Watch().Passed()));
+  if (static_cast<int>(index.placements.size()) > replay.Watch().Passed()) {
+    index.placements.resize(static_cast<std::size_t>(replay.Watch().Passed()));
   }
-  return placements;
+  return index;
 }
 
 }  // namespace kelvara

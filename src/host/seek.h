@@ -14,6 +14,7 @@
 // placements and for the tests.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -124,6 +125,11 @@ class ReplayRun final : public Host {
  public:
   ReplayRun(const Recording& recording, std::optional<int> stop_at = std::nullopt);
 
+  // Ends the run (ProgramEnd with status 0) once it has gone on for that many seconds of real
+  // time: a recording can hold games that take minutes to play even at once.
+  void SetBudget(double seconds);
+  [[nodiscard]] bool OverBudget() const { return over_budget_; }
+
   void Attach(Machine& machine) override { machine_ = &machine; }
   uint32_t TickCount() override { return clock_.TickCount(0); }
   double TickTime() override { return clock_.TickTime(0); }
@@ -151,6 +157,9 @@ class ReplayRun final : public Host {
   PlacementWatch watch_;
   Machine* machine_ = nullptr;
   bool stopped_ = false;
+  std::optional<std::chrono::steady_clock::time_point> deadline_;
+  uint32_t waits_ = 0;
+  bool over_budget_ = false;
 };
 
 // A folder of its own for the saved game of a replay that seeks: a seek plays again what the
@@ -177,8 +186,17 @@ class SeekScratch {
 };
 
 // The placements of a recording's game, each with its moment's tick: the game run once in
-// virtual time over ReplayRun.
-[[nodiscard]] std::vector<Placement> IndexPlacements(const Recording& recording, const GameRun& run,
-                                                     const std::filesystem::path& save_folder);
+// virtual time over ReplayRun. With a budget, only those whose moments come within that many
+// seconds of real time (a whole game takes a few milliseconds).
+struct PlacementIndex {
+  std::vector<Placement> placements;
+  bool whole = true;  // false: the budget ran out before the recording did
+};
+[[nodiscard]] PlacementIndex IndexPlacements(const Recording& recording, const GameRun& run,
+                                             const std::filesystem::path& save_folder,
+                                             std::optional<double> budget_seconds = std::nullopt);
+
+// The budget the window and the page give the index: hundreds of times a whole game's cost.
+inline constexpr double kIndexBudgetSeconds = 1.0;
 
 }  // namespace kelvara

@@ -124,7 +124,8 @@ class ModelHost final : public Host {
 // showed there: the start, a placement in the middle and the last.
 std::string CheckSeeks(const Recording& recording, const std::map<int, std::vector<uint8_t>>& at,
                        int placements) {
-  const int indexed = static_cast<int>(IndexPlacements(recording, &RunProgramOnce, {}).size());
+  const int indexed =
+      static_cast<int>(IndexPlacements(recording, &RunProgramOnce, {}).placements.size());
   if (placements != indexed) {
     return "the index holds " + std::to_string(indexed) + " placements, the replay made " +
            std::to_string(placements);

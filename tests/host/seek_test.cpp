@@ -6,6 +6,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -67,7 +68,8 @@ TEST(WholeGameSeekTest, EverySeekForwardAndBackShowsTheHeadlessGameStoppedThere)
   const std::string text = test::AutoGameRecording(true);
   const Recording recording = ReadRecording(text);
   test::TempFolder folder;
-  const std::vector<Placement> index = IndexPlacements(recording, &RunProgramOnce, folder.path());
+  const std::vector<Placement> index =
+      IndexPlacements(recording, &RunProgramOnce, folder.path()).placements;
   const int m = static_cast<int>(index.size());
   ASSERT_GT(m, 100);
   // Both sides placed, each on the board, each turning something.
@@ -141,6 +143,19 @@ TEST(ReplaySeeksTest, ASeekRestartsOnceAndLandsPausedAtItsMoment) {
   EXPECT_TRUE(opened.Seeking());
   EXPECT_EQ(opened.From(), 3);
   EXPECT_NO_THROW(opened.RestartIfAsked());
+}
+
+// A recording may hold a game that takes minutes to play even at once: the index of the
+// window and the page stops at its budget, keeping the placements found by then.
+TEST(IndexPlacementsTest, StopsAtItsBudget) {
+  const Recording recording = ReadRecording(test::AutoGameRecording(true));
+  test::TempFolder folder;
+  const PlacementIndex whole = IndexPlacements(recording, &RunProgramOnce, folder.path(), 60);
+  EXPECT_TRUE(whole.whole);
+  const PlacementIndex cut = IndexPlacements(recording, &RunProgramOnce, folder.path(), 0);
+  EXPECT_FALSE(cut.whole);
+  EXPECT_LT(cut.placements.size(), whole.placements.size());
+  EXPECT_TRUE(std::equal(cut.placements.begin(), cut.placements.end(), whole.placements.begin()));
 }
 
 TEST(PlacementTest, TheJsonThePageReads) {

@@ -327,7 +327,9 @@ int main(int argc, char** argv) {
   std::optional<SeekScratch> scratch;
   if (recording) {
     scratch.emplace(std::string(kSavedGameName), SavedGameBytes({}));
-    options.placements = IndexPlacements(*recording, &RunProgramOnce, scratch->Reset());
+    options.placements =
+        IndexPlacements(*recording, &RunProgramOnce, scratch->Reset(), kIndexBudgetSeconds)
+            .placements;
     recording.reset();
   }
   const bool opens_sought = options.open_at.has_value();
