@@ -782,6 +782,38 @@ TEST_F(WindowTest, RecordingsAtTheLastTickPlayToTheirEnd) {
   }
 }
 
+// The computer's move takes the pointer along its path; the player who then brings it back to
+// where the last click put it moved it all the same: the replay shows it there too.
+TEST_F(WindowTest, APointerBroughtBackWhereTheGameTookItFromIsReplayedThere) {
+  StartGame("09:30:00", true);
+  ExpectWindowShows(Headless("").picture, "coin_prompt");
+  if (HasFatalFailure()) return;
+  Keys("h");
+  const Replay turn = Headless(Recorded(1));
+  ExpectWindowShows(turn.picture, "first_turn");
+  if (HasFatalFailure()) return;
+  const std::optional<CellPosition> legal = RedMove(ReadGrid(turn.dump));
+  ASSERT_TRUE(legal);
+  ClickCell(*legal);
+  (void)Recorded(2);
+  const fs::path record = work_ / "record.txt";
+  ExpectWindowFollows(record, "after_the_computer");
+  if (HasFatalFailure()) return;
+  const int x = ColumnX(legal->column) + 12;
+  const int y = RowY(legal->row) + 5;
+  for (const int along : {x + 40, x}) {
+    X("xdotool mousemove --window " + std::to_string(window_) + " " +
+      std::to_string(static_cast<int>((along + 0.5) * 2)) + " " +
+      std::to_string(static_cast<int>((y + 0.5) * 4.8)));
+  }
+  Keys("s");
+  EXPECT_NE(Recorded(3).find("\nand move " + std::to_string(x) + " " + std::to_string(y) + "\n"),
+            std::string::npos);
+  ExpectWindowFollows(record, "pointer_brought_back");
+  if (HasFatalFailure()) return;
+  ExpectClosingEndsTheGame();
+}
+
 // The process stopped (kill -STOP, as a suspend, a debugger or swapping stop it) for 5 s in the
 // title and for 1 s just after the coin call, more than once: the waits that ended inside the
 // stop ended late, the recording says so, and the headless replay and the window's replay give
