@@ -403,9 +403,11 @@ class WindowTest : public testing::Test {
     ExpectWindowShows([&] { return Headless(ReadFile(record)).picture; }, what);
   }
 
-  // The same with the expected picture asked for again at every look.
+  // The same with the expected picture asked for again at every look. kOne: the window must
+  // show it already, at the first look.
+  enum class Looks { kUntilShown, kOne };
   void ExpectWindowShows(const std::function<Picture()>& expecting, const std::string& what,
-                         ViewSize size = {1280, 960}) {
+                         ViewSize size = {1280, 960}, Looks looks = Looks::kUntilShown) {
     Picture expected;
     std::optional<Picture> shown;
     const auto until = Clock::now() + seconds(60);
@@ -414,6 +416,7 @@ class WindowTest : public testing::Test {
       ASSERT_EQ(expected.size(), static_cast<std::size_t>(kWidth * kHeight)) << what;
       shown = WindowPicture(size);
       if (shown == expected) return;
+      if (looks == Looks::kOne) break;
       std::this_thread::sleep_for(milliseconds(200));
     }
     ASSERT_TRUE(shown.has_value())
@@ -989,13 +992,16 @@ class SeekWindowTest : public WindowTest {
     FAIL() << "the title says \"" << title << "\", not \"" << expected << "\"";
   }
 
-  // One key, then the title and the picture of the moment it goes to.
+  // One key, then the title and the picture of the moment it goes to. The window shows a
+  // seek's picture before its title names the move, so one look at the window must find it.
   void SeekWith(const std::string& keys, int k, const fs::path& recording) {
     Keys(keys);
     ExpectTitle("Kelvara: move " + std::to_string(k) + " of " + std::to_string(placements_) +
                 ", paused");
     if (HasFatalFailure()) return;
-    ExpectWindowShows(HeadlessAt(recording, k), "at_" + std::to_string(k));
+    const Picture expected = HeadlessAt(recording, k);
+    ExpectWindowShows([&] { return expected; }, "at_" + std::to_string(k), {1280, 960},
+                      Looks::kOne);
   }
 
   int placements_ = 235;  // the whole game's, both sides'

@@ -101,6 +101,11 @@ class SdlHost final : public Host {
     }
     ++runs_;
     bells_ = BellTimeline();
+    // Each run has a clock and a screen of its own: what the earlier one presented, and when
+    // by its clock, says nothing of this one's.
+    schedule_ = PresentSchedule();
+    blink_on_picture_.drawn = false;
+    blink_off_picture_.drawn = false;
     start_ = Clock::now();
     audio_.Restart(start_);
     // A seek says where it stands once it has landed.
@@ -383,8 +388,12 @@ void SdlHost::AtWait() {
   seeks_.RestartIfAsked();
   const bool seeking = seeks_.Seeking();
   if (!seeks_.Moment(clock_, Seconds(start_), speed_)) return;
-  // The picture was not kept up while the seek ran.
-  if (seeking) schedule_.Invalidate();
+  // The picture was not kept up while the seek ran. It is shown before the title bar says
+  // where the replay stands, so that the title never tells of a picture not yet shown.
+  if (seeking) {
+    schedule_.Invalidate();
+    PresentIfChanged();
+  }
   if (seeks_.TakeOverDue()) {
     TakeOver();
     return;
