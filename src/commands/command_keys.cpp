@@ -157,8 +157,8 @@ std::optional<State> OptionMenu(Game& game) {
 }
 
 std::optional<State> StartOver(Game& game) {
-  ShowStatus(game, "START OVER (Y/N)?", kStatusReplyColumn);
-  if (AskYesNo(game, "yYnN") == 'N') {
+  ShowStatus(game, YesNoQuestion("START OVER"), kStatusReplyColumn);
+  if (AskYesNo(game) == kNoKey) {
     ClearStatus(game, 30);
     return State::kPlayerTurn;
   }
@@ -166,9 +166,9 @@ std::optional<State> StartOver(Game& game) {
 }
 
 std::optional<State> QuitCommand(Game& game) {
-  ShowStatus(game, "DO YOUR WANT TO QUIT (Y/N) ?");
+  ShowStatus(game, YesNoQuestion("DO YOUR WANT TO QUIT", " ?"));
   game.Tone(300, 0.4);
-  if (AskYesNo(game, "YnNy") == 'N') {
+  if (AskYesNo(game) == kNoKey) {
     ClearStatus(game, 38);
     game.machine.keyboard.FlushKeyboard();
     return State::kPlayerTurn;

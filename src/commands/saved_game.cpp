@@ -151,8 +151,8 @@ std::optional<State> TakeBack(Game& game) {
 }
 
 std::optional<State> SaveGame(Game& game) {
-  ShowStatus(game, "SAVE THIS GAME TO DISK (Y/N)?");
-  if (AskYesNo(game, "yYnN") == 'N') {
+  ShowStatus(game, YesNoQuestion("SAVE THIS GAME TO DISK"));
+  if (AskYesNo(game) == kNoKey) {
     ClearStatus(game, 30);
     return State::kPlayerTurn;
   }
@@ -171,8 +171,8 @@ std::optional<State> SaveGame(Game& game) {
 }
 
 std::optional<State> LoadGame(Game& game) {
-  ShowStatus(game, "LOAD PREVIOUS GAME FROM DISK (Y/N)?");
-  if (AskYesNo(game, "yYnN") == 'N') {
+  ShowStatus(game, YesNoQuestion("LOAD PREVIOUS GAME FROM DISK"));
+  if (AskYesNo(game) == kNoKey) {
     ClearStatus(game, 40);
     return State::kPlayerTurn;
   }

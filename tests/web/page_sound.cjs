@@ -10,20 +10,25 @@ const { test } = require('node:test');
 const { TIME, browserRun, newContext, until, settle, facts } = require('./page_session.cjs');
 
 const run = browserRun();
+// The tests' volume setting (?volume=), and the square wave's height the game plays it at.
+const VOLUME = 50;
+async function amplitude(page) {
+  return page.evaluate((volume) => Module._KelvaraVolumeAmplitude(volume), VOLUME);
+}
 
 test("the title's clicks are scheduled at their times", async () => {
   const context = await newContext(run.browser, { realTime: true });
   const page = await context.newPage();
-  await page.goto(run.server.url + '?time=' + TIME + '&volume=50');
+  await page.goto(run.server.url + '?time=' + TIME + '&volume=' + VOLUME);
   // A click beside the canvas lets the page make sound, before the title's first click.
   await page.click('#help');
   await settle(page);
   const { timerCountsPerTick, timerCountsPerSecond } = await facts(page);
   const notes = await page.evaluate(() => window.kelvaraProbes.schedule);
-  // The window's loudness rule: a quarter of full scale at 100, with the cube of the setting.
-  assert.ok(
-    Math.abs((await page.evaluate(() => window.kelvaraProbes.speakerLevel())) - 0.25 / 8) < 1e-9,
-  );
+  // The page plays the game's level for the volume.
+  const level = await amplitude(page);
+  assert.ok(level > 0 && level < 1, `level ${level}`);
+  assert.equal(await page.evaluate(() => window.kelvaraProbes.speakerLevel()), level);
   const tones = run.game
     .run('tones', [])
     .trace.map((line) => line.match(/^(\d+) tone (\d+) ([\d.]+)$/))
@@ -94,7 +99,7 @@ test('one speaker: a tone the game stops is cut off, at the loudness of ?volume=
   const context = await newContext(run.browser, { realTime: true });
   await context.addInitScript(recordAudio);
   const page = await context.newPage();
-  await page.goto(run.server.url + '?time=' + TIME + '&volume=50');
+  await page.goto(run.server.url + '?time=' + TIME + '&volume=' + VOLUME);
   await page.click('#help'); // lets the page make sound, as a player's first click does
   await settle(page);
   // What the game sends for a long low tone and a high one that comes while it sounds: the
@@ -146,6 +151,7 @@ test('one speaker: a tone the game stops is cut off, at the loudness of ?volume=
   );
   const blocks = await page.evaluate(() => window.recording);
   const sampleRate = await page.evaluate(() => window.recordingRate);
+  const level = await amplitude(page);
   await context.close();
 
   const low = blocks.map((block) => power(block, 300, sampleRate));
@@ -155,9 +161,7 @@ test('one speaker: a tone the game stops is cut off, at the loudness of ?volume=
     (block, i) => low[i] > Math.max(...low) / 2 && high[i] < loudest / 100,
   );
   assert.ok(alone.length >= 5, 'the low tone sounded before the high one');
-  // A square wave's level is its height: the window's rule gives a quarter of full scale at
-  // 100, with the cube of the setting.
-  const level = 0.25 * 0.5 ** 3;
+  // A square wave's level is its height, the game's for the volume.
   const rms = Math.sqrt(alone[2].reduce((sum, x) => sum + x * x, 0) / alone[2].length);
   assert.ok(Math.abs(rms / level - 1) < 0.3, `level ${rms}, not ${level}`);
   // While the high tone sounds (its first and last block may hold the edges), the low is gone.

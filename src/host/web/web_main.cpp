@@ -20,6 +20,7 @@
 
 #include "board/geometry.h"
 #include "board/snapshot.h"
+#include "commands/ask_and_page.h"
 #include "commands/command_keys.h"
 #include "commands/saved_game.h"
 #include "device/host.h"
@@ -288,8 +289,9 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* KelvaraPageFacts() {
           text("computerPass", kComputerPassText) + text("coinQuestion", kCoinQuestion) +
           text("gameOver", kGameOverText) +
           text("takeBackKey", std::string(1, CommandLetterOf(&TakeBack))) +
-          text("loadKey", std::string(1, CommandLetterOf(&LoadGame))) + letters + names + ',' +
-          number("boardShownAt", offsetof(BoardOnScreen, shown)) +
+          text("loadKey", std::string(1, CommandLetterOf(&LoadGame))) +
+          text("yesNoMark", kYesNoMark) + text("yesKey", std::string(1, kYesKey)) + letters +
+          names + ',' + number("boardShownAt", offsetof(BoardOnScreen, shown)) +
           number("boardColumnsAt", offsetof(BoardOnScreen, columns)) +
           number("boardRowsAt", offsetof(BoardOnScreen, rows)) +
           number("boardCursorAt", offsetof(BoardOnScreen, cursor_column)) +
@@ -297,6 +299,12 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* KelvaraPageFacts() {
           number("boardCellsAt", offsetof(BoardOnScreen, cells));
   facts.back() = '}';
   return facts.c_str();
+}
+
+// The square wave's height, as a fraction of full scale, that the game plays at a volume
+// setting (the page's test asks it of the game for the level it hears).
+extern "C" EMSCRIPTEN_KEEPALIVE double KelvaraVolumeAmplitude(int volume) {
+  return kelvara::VolumeAmplitude(volume);
 }
 
 // The board on the screen now, for the page's words (BoardOnScreen's layout).

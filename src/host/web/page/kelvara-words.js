@@ -197,7 +197,7 @@ function pageWords(waitingForInput, said) {
     return said
       .screenRow(facts.messageRow)
       .slice(facts.statusColumn - 1)
-      .includes('(Y/N)');
+      .includes(facts.yesNoMark);
   }
 
   // A click (with the mouse) or Space (without) handed to the game while the player is to
@@ -277,8 +277,8 @@ function pageWords(waitingForInput, said) {
     }
     if (event.altKey || event.ctrlKey || event.metaKey) return false;
     if (!mouse && event.code === 'Space') placing();
-    // Y answers the command's question.
-    if (typed !== 'y') lastCommand = typed;
+    // A yes answers the command's question.
+    if (!facts || typed !== facts.yesKey.toLowerCase()) lastCommand = typed;
     return false;
   }
 
