@@ -17,7 +17,6 @@ const { serve, serveLikePlay, launchProfile } = require('./page_driver.cjs');
 const session = require('./page_session.cjs');
 const {
   TIME,
-  MOVE_CELL,
   SIDE_BY_SIDE,
   STAGE_STYLE,
   option,
@@ -28,8 +27,7 @@ const {
   until,
   settle,
   message,
-  facts,
-  cellPoint,
+  movePoint,
   axeViolations,
   expectPicture,
   click,
@@ -69,11 +67,6 @@ async function openPhone(url, size) {
     isMobile: true,
     deviceScaleFactor: 2,
   });
-}
-
-// The screen point of the cell the player takes after calling heads.
-async function movePoint(page) {
-  return cellPoint(await facts(page), MOVE_CELL);
 }
 
 async function keys(page, list) {

@@ -11,7 +11,6 @@ const { describe, test } = require('node:test');
 const session = require('./page_session.cjs');
 const {
   TIME,
-  MOVE_CELL,
   SIDE_BY_SIDE,
   STAGE_STYLE,
   browserRun,
@@ -21,7 +20,8 @@ const {
   settle,
   message,
   facts,
-  cellPoint,
+  movePoint,
+  besideWhite,
   axeViolations,
   said,
   expectPicture,
@@ -37,11 +37,6 @@ const { game, complaints } = run;
 // 960 picture; its console's errors and warnings go to complaints.
 async function open(query = '', options = {}) {
   return session.openDesktop(run, run.server.url + '?time=' + TIME + query, options);
-}
-
-// The screen point of the cell the player takes after calling heads.
-async function movePoint(page) {
-  return cellPoint(await facts(page), MOVE_CELL);
 }
 
 const pageTests = [];
@@ -497,26 +492,13 @@ function placement(lines, who) {
   return null;
 }
 
-// The free cells beside a white piece, in reading order: where a player looks for a move.
-function besideWhite(rows) {
-  const white = (c, r) => r >= 1 && r <= rows.length && rows[r - 1][c - 1] === 'W';
-  const cells = [];
-  rows.forEach((line, r) => {
-    [...line].forEach((letter, c) => {
-      const near = [-1, 0, 1].some((dc) => [-1, 0, 1].some((dr) => white(c + 1 + dc, r + 1 + dr)));
-      if (letter === '.' && near) cells.push({ column: c + 1, row: r + 1 });
-    });
-  });
-  return cells;
-}
-
 // Places a red piece where the game takes one, asking the game: from the cursor's cell, it
 // tries the free cells beside a white piece in turn until the words say the piece is placed
 // (the game refuses the others with a beep). The piece as told, the lines said since the
 // placing key, and the cursor's cell then.
 async function takeCell(page, from, rows, keys) {
   let at = from;
-  for (const cell of besideWhite(rows)) {
+  for (const cell of besideWhite(rows, { free: '.', white: 'W' })) {
     const lines = await placeAt(page, at, cell, keys);
     const placed = placement(lines, 'You');
     const told = lines.some((line) => line.startsWith('Column ')) ? cursorOf(lines) : cell;

@@ -12,7 +12,9 @@ const path = require('node:path');
 const { option, serve, launch } = require('./page_driver.cjs');
 
 const TIME = '12:00:00';
-// A cell the player can take at 12:00:00 after calling heads (cellPoint gives its screen point).
+// The tests' own move: a cell the player can take at 12:00:00 after calling heads (movePoint
+// gives its screen point). Any such cell would do; what the page does with it is compared with
+// the headless game of the same click, never with an answer of the rules kept here.
 const MOVE_CELL = { column: 3, row: 9 };
 // Only a hang waits this long for what a test waits for.
 const HANG_MS = 60000;
@@ -230,6 +232,45 @@ function cellPoint(facts, { column, row }) {
   };
 }
 
+// The screen point of the tests' own move (MOVE_CELL).
+async function movePoint(page) {
+  return cellPoint(await facts(page), MOVE_CELL);
+}
+
+// The board the game shows now (KelvaraBoardOnScreen), its cells in the game's letters (the
+// facts' empty, red, white, blocked): {columns, rows, cells}, cells one string row by row; null
+// while no board shows.
+async function boardCells(page) {
+  return page.evaluate(() => {
+    const facts = JSON.parse(Module.UTF8ToString(Module._KelvaraPageFacts()));
+    const at = Module._KelvaraBoardOnScreen();
+    const number = (offset) => Module.HEAP32[(at + offset) >> 2];
+    if (!at || !number(facts.boardShownAt)) return null;
+    const columns = number(facts.boardColumnsAt);
+    const rows = number(facts.boardRowsAt);
+    const from = at + facts.boardCellsAt;
+    const cells = String.fromCharCode(...Module.HEAPU8.subarray(from, from + columns * rows));
+    return { columns, rows, cells };
+  });
+}
+
+// The free cells beside a white piece, in reading order: where a player looks for a move.
+// rows holds the board's rows of letters, free and white the letters of a free cell and of a
+// white piece in them.
+function besideWhite(rows, { free, white }) {
+  const isWhite = (c, r) => r >= 1 && r <= rows.length && rows[r - 1][c - 1] === white;
+  const cells = [];
+  rows.forEach((line, r) => {
+    [...line].forEach((letter, c) => {
+      const near = [-1, 0, 1].some((dc) =>
+        [-1, 0, 1].some((dr) => isWhite(c + 1 + dc, r + 1 + dr)),
+      );
+      if (letter === free && near) cells.push({ column: c + 1, row: r + 1 });
+    });
+  });
+  return cells;
+}
+
 // What axe-core (from the driver's modules) finds on the page: each violation's id and the
 // elements it names. It checks in steps of its own timers, which a virtual clock must run.
 async function axeViolations(page, modules) {
@@ -381,6 +422,9 @@ module.exports = {
   message,
   facts,
   cellPoint,
+  movePoint,
+  boardCells,
+  besideWhite,
   axeViolations,
   median,
   stamped,

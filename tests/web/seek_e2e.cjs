@@ -24,6 +24,8 @@ const {
   message,
   facts,
   cellPoint,
+  boardCells,
+  besideWhite,
   expectPicture,
   axeViolations,
   click,
@@ -308,46 +310,20 @@ describe('seek', { concurrency: SIDE_BY_SIDE }, () => {
 // and the game waits for the player again.
 async function placeRed(page) {
   const board = await boardCells(page);
-  const { columns, rows } = board;
-  const at = (column, row) => board.cells[(row - 1) * columns + column - 1];
+  const { columns } = board;
+  const rows = Array.from({ length: board.rows }, (_, r) =>
+    board.cells.slice(r * columns, (r + 1) * columns),
+  );
   const screen = await facts(page);
-  for (let row = 1; row <= rows; ++row) {
-    for (let column = 1; column <= columns; ++column) {
-      if (at(column, row) !== screen.empty) continue;
-      let beside = false;
-      for (let dy = -1; dy <= 1; ++dy) {
-        for (let dx = -1; dx <= 1; ++dx) {
-          const c = column + dx;
-          const r = row + dy;
-          if (c >= 1 && c <= columns && r >= 1 && r <= rows && at(c, r) === screen.white) {
-            beside = true;
-          }
-        }
-      }
-      if (!beside) continue;
-      const point = cellPoint(screen, { column, row });
-      await click(page, point.x, point.y);
-      await settle(page);
-      // The computer's reply may have turned it white already.
-      const now = await boardCells(page);
-      if (now.cells[(row - 1) * columns + column - 1] !== screen.empty) return { column, row };
-    }
+  for (const cell of besideWhite(rows, { free: screen.empty, white: screen.white })) {
+    const point = cellPoint(screen, cell);
+    await click(page, point.x, point.y);
+    await settle(page);
+    // The computer's reply may have turned it white already.
+    const now = await boardCells(page);
+    if (now.cells[(cell.row - 1) * columns + cell.column - 1] !== screen.empty) return cell;
   }
   throw new Error('no cell took a red piece');
-}
-
-// The board's cells as the screen shows them, in the saved game's letters.
-async function boardCells(page) {
-  return page.evaluate(() => {
-    const screen = JSON.parse(Module.UTF8ToString(Module._KelvaraPageFacts()));
-    const at = Module._KelvaraBoardOnScreen();
-    const number = (offset) => Module.HEAP32[(at + offset) >> 2];
-    const columns = number(screen.boardColumnsAt);
-    const rows = number(screen.boardRowsAt);
-    const from = at + screen.boardCellsAt;
-    const cells = String.fromCharCode(...Module.HEAPU8.subarray(from, from + columns * rows));
-    return { columns, rows, cells };
-  });
 }
 
 test('no page wrote an error or a warning to its console', () => {

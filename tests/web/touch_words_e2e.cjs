@@ -15,7 +15,6 @@ const { after, describe, test } = require('node:test');
 const session = require('./page_session.cjs');
 const {
   TIME,
-  MOVE_CELL,
   SIDE_BY_SIDE,
   option,
   browserRun,
@@ -25,6 +24,8 @@ const {
   message,
   facts,
   cellPoint,
+  movePoint,
+  boardCells,
   said,
   click,
 } = session;
@@ -50,40 +51,34 @@ const SIZES = PHONES.flatMap(([width, height]) => [
 const SHORT = { width: 750, height: 342 };
 
 // A saved game whose four edge cells each take the white piece beside them, and where white
-// has no move left after any of them: on each edge a line of the empty cell, a white piece, a
-// red one and a blocked cell.
-const TARGETS = {
-  'the bottom row': { column: 12, row: 14, gesture: 'slide' },
-  'the top row': { column: 12, row: 1, gesture: 'tap' },
-  'the left column': { column: 1, row: 7, gesture: 'slide' },
-  'the right column': { column: 23, row: 7, gesture: 'tap' },
-};
-const EDGE_LINES = [
-  [
-    [12, 13, 'W'],
-    [12, 12, 'R'],
-    [12, 11, 'L'],
-  ],
-  [
-    [12, 2, 'W'],
-    [12, 3, 'R'],
-    [12, 4, 'L'],
-  ],
-  [
-    [2, 7, 'W'],
-    [3, 7, 'R'],
-    [4, 7, 'L'],
-  ],
-  [
-    [22, 7, 'W'],
-    [21, 7, 'R'],
-    [20, 7, 'L'],
-  ],
-];
-function edgeGame() {
-  const columns = Array.from({ length: 23 }, () => Array(14).fill('B'));
-  for (const line of EDGE_LINES) {
-    for (const [column, row, letter] of line) columns[column - 1][row - 1] = letter;
+// has no move left after any of them: from the middle of each edge inwards, a line of the
+// empty cell (the target), a white piece, a red one and a blocked cell; every other cell is
+// empty. The board's size and letters are the game's (its facts).
+function edges({ columns, rows }) {
+  const column = Math.ceil(columns / 2);
+  const row = Math.floor(rows / 2);
+  return {
+    'the bottom row': { column, row: rows, inwards: [0, -1], gesture: 'slide' },
+    'the top row': { column, row: 1, inwards: [0, 1], gesture: 'tap' },
+    'the left column': { column: 1, row, inwards: [1, 0], gesture: 'slide' },
+    'the right column': { column: columns, row, inwards: [-1, 0], gesture: 'tap' },
+  };
+}
+
+// The cell steps cells inwards of an edge's target.
+function inwards(target, steps) {
+  const [across, down] = target.inwards;
+  return { column: target.column + steps * across, row: target.row + steps * down };
+}
+
+// The edge game's file, in layout 5.
+function edgeGame(board) {
+  const columns = Array.from({ length: board.columns }, () => Array(board.rows).fill(board.empty));
+  for (const target of Object.values(edges(board))) {
+    [board.white, board.red, board.blocked].forEach((letter, i) => {
+      const { column, row } = inwards(target, i + 1);
+      columns[column - 1][row - 1] = letter;
+    });
   }
   return Buffer.from(columns.map((letters) => letters.join('') + '\r\n').join('') + ' 5 \r\n');
 }
@@ -110,18 +105,8 @@ async function cellOnPage(page, column, row) {
 
 // The letter the game reads on a cell now, or null while no board shows.
 async function cellLetter(page, column, row) {
-  return page.evaluate(
-    ([column, row]) => {
-      const facts = JSON.parse(Module.UTF8ToString(Module._KelvaraPageFacts()));
-      const at = Module._KelvaraBoardOnScreen();
-      if (!at || !Module.HEAP32[(at + facts.boardShownAt) >> 2]) return null;
-      const columns = Module.HEAP32[(at + facts.boardColumnsAt) >> 2];
-      return String.fromCharCode(
-        Module.HEAPU8[at + facts.boardCellsAt + (row - 1) * columns + column - 1],
-      );
-    },
-    [column, row],
-  );
+  const board = await boardCells(page);
+  return board && board.cells[(row - 1) * board.columns + column - 1];
 }
 
 async function fingers(page) {
@@ -191,7 +176,7 @@ async function loadEdgeGame(page) {
   await page.setInputFiles('#upload', {
     name: 'KELVAR.GM',
     mimeType: 'text/plain',
-    buffer: edgeGame(),
+    buffer: edgeGame(await facts(page)),
   });
   await message(page);
   await letter(page, 'L');
@@ -208,8 +193,9 @@ describe('a finger on a phone', { concurrency: SIDE_BY_SIDE }, () => {
       await letter(page, 'H');
       await settle(page);
       await loadEdgeGame(page);
-      for (const [edge, target] of Object.entries(TARGETS)) {
-        assert.equal(await cellLetter(page, target.column, target.row), 'B', edge);
+      const gameFacts = await facts(page);
+      for (const [edge, target] of Object.entries(edges(gameFacts))) {
+        assert.equal(await cellLetter(page, target.column, target.row), gameFacts.empty, edge);
         const at = await cellOnPage(page, target.column, target.row);
         await (target.gesture === 'tap' ? tap(page, at) : slide(page, at));
         await until(
@@ -300,7 +286,7 @@ async function sharedGame() {
   const page = await open('', { viewport: { width: 1280, height: 900 } });
   await page.keyboard.press('h');
   await settle(page);
-  const move = cellPoint(await facts(page), MOVE_CELL);
+  const move = await movePoint(page);
   await click(page, move.x, move.y);
   await settle(page);
   await page.click('#share');
@@ -427,7 +413,7 @@ describe('the words', { concurrency: SIDE_BY_SIDE }, () => {
     await page.keyboard.press('Escape');
     await settle(page);
     await listen(page);
-    const move = cellPoint(await facts(page), MOVE_CELL);
+    const move = await movePoint(page);
     await click(page, move.x, move.y);
     await settle(page);
     await quiet(page);
@@ -487,7 +473,7 @@ describe('the words', { concurrency: SIDE_BY_SIDE }, () => {
     await page.setInputFiles('#upload', {
       name: 'KELVAR.GM',
       mimeType: 'text/plain',
-      buffer: edgeGame(),
+      buffer: edgeGame(await facts(page)),
     });
     await message(page);
     await page.keyboard.press('l');
@@ -497,35 +483,46 @@ describe('the words', { concurrency: SIDE_BY_SIDE }, () => {
     return page;
   }
 
+  // The edge game's cells a placement is refused on: the bottom line's blocked cell, a cell
+  // far from every line, and the top line's white piece; with the words said for each.
+  async function refusedCells(page) {
+    const lines = edges(await facts(page));
+    const told = (what, { column, row }) => {
+      return { column, row, words: `Column ${column}, row ${row} ${what}: no piece placed.` };
+    };
+    return {
+      blocked: told('is blocked', inwards(lines['the bottom row'], 3)),
+      nothing: told('captures nothing', { column: 6, row: 6 }),
+      taken: told('has a piece already', inwards(lines['the top row'], 1)),
+    };
+  }
+
   test('a refused placement is said, with the sound off too', async () => {
     const page = await openEdgeGame('&volume=0');
-    const cases = [
-      [12, 11, 'Column 12, row 11 is blocked: no piece placed.'],
-      [6, 6, 'Column 6, row 6 captures nothing: no piece placed.'],
-      [12, 2, 'Column 12, row 2 has a piece already: no piece placed.'],
-    ];
-    for (const [column, row, words] of cases) {
-      const at = cellPoint(await facts(page), { column, row });
+    const { blocked, nothing, taken } = await refusedCells(page);
+    for (const cell of [blocked, nothing, taken]) {
+      const at = cellPoint(await facts(page), cell);
       await click(page, at.x, at.y);
       await settle(page);
-      await said(page, words);
+      await said(page, cell.words);
     }
     await page.context().close();
   });
 
   test('a refused placement with the keys is said', async () => {
     const page = await openEdgeGame('&nomouse&volume=0');
+    const { blocked, nothing } = await refusedCells(page);
     // Each from the cursor's first cell, column 1, row 1, where a cell that captures nothing
     // puts it back (a blocked cell leaves it where it is, the last step).
     const steps = [
-      [5, 5, 'Column 6, row 6 captures nothing: no piece placed.', [1, 1]],
-      [11, 10, 'Column 12, row 11 is blocked: no piece placed.', [12, 11]],
+      [nothing, [1, 1]],
+      [blocked, [blocked.column, blocked.row]],
     ];
-    for (const [right, down, words, [column, row]] of steps) {
-      for (let i = 0; i < right; ++i) await pressKey(page, 'ArrowRight');
-      for (let i = 0; i < down; ++i) await pressKey(page, 'ArrowDown');
+    for (const [cell, [column, row]] of steps) {
+      for (let i = 1; i < cell.column; ++i) await pressKey(page, 'ArrowRight');
+      for (let i = 1; i < cell.row; ++i) await pressKey(page, 'ArrowDown');
       await pressKey(page, 'Space');
-      await said(page, words);
+      await said(page, cell.words);
       await quiet(page);
       const description = await page.textContent('#words-score-now');
       assert.ok(description.includes(`Cursor: Column ${column}, row ${row},`), description);
