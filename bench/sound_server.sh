@@ -53,15 +53,19 @@ bus_pid=$!
 read -r -t 10 -u "$bus_fd" DBUS_SESSION_BUS_ADDRESS
 export DBUS_SESSION_BUS_ADDRESS
 
-# The sound server, with nothing but a null sink to play to. As root, PulseAudio warns and
-# carries on; it must not ask for real-time scheduling, which a container refuses in a way that
-# stalls its sink.
+# The sound server, with nothing but a null sink to play to. PipeWire's sink needs a name of
+# its own (a bare null is JSON's null: a sink without a name, to which no stream is ever
+# linked). PulseAudio's null sink is kept from rewinding: after the rewind that ends a stream's
+# underrun, version 16's sleeps for its longest latency (2 s), so a client that writes only
+# what the server asks for (SDL does) stalls after its first buffer. A sound card's sink has no
+# such fault, and without rewinds the server does no less work per buffer. As root,
+# PulseAudio warns and carries on.
 if [[ -n $pipewire ]]; then
   mkdir -p "$HOME/.config/pipewire/pipewire.conf.d"
   cat >"$HOME/.config/pipewire/pipewire.conf.d/null-sink.conf" <<'EOF'
 context.objects = [
   { factory = adapter
-    args = { factory.name = support.null-audio-sink node.name = null media.class = Audio/Sink
+    args = { factory.name = support.null-audio-sink node.name = bench-sink media.class = Audio/Sink
              audio.position = [ FL FR ] monitor.channel-volumes = true
              node.driver = true } }
 ]
@@ -76,12 +80,12 @@ EOF
   server_name="PipeWire (pipewire + pipewire-pulse + wireplumber)"
   # WirePlumber links the streams to the sink; without it nothing plays.
   for _ in $(seq 100); do
-    wpctl status 2>/dev/null | grep -q "null" && break
+    wpctl status 2>/dev/null | grep -q "bench-sink" && break
     sleep 0.1
   done
 else
   pulseaudio -n --daemonize=no --exit-idle-time=-1 --realtime=no --high-priority=no \
-    --log-target=stderr -L "module-null-sink sink_name=null" -L module-native-protocol-unix \
+    --log-target=stderr -L "module-null-sink sink_name=null norewinds=1" -L module-native-protocol-unix \
     -L module-suspend-on-idle >"$work/pulseaudio.log" 2>&1 &
   server_pids+=($!)
   server_name="PulseAudio"
