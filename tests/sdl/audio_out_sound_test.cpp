@@ -136,9 +136,9 @@ TEST_F(AudioOutSoundTest, TheFirstToneAfterASleepStartsAloneAsTheOutputOpens) {
   std::size_t lead_in = 0;
   while (lead_in < samples.size() && samples[lead_in] == 0) ++lead_in;
   ASSERT_LT(lead_in, samples.size()) << "no tone in " << samples.size() << " samples";
-  // The output's delay is one and a half of its 5 ms buffers; a buffer more for the one the
+  // The output's delay is one and a half of its 8 ms buffers; a buffer more for the one the
   // tone came in.
-  const double allowed_ms = 2.5 * 5 + Milliseconds(woken - before);
+  const double allowed_ms = 2.5 * 8 + Milliseconds(woken - before);
   const double lead_in_ms = 1000.0 * static_cast<double>(lead_in) / kSampleRate;
   EXPECT_LE(lead_in_ms, allowed_ms)
       << "the tone started " << lead_in_ms << " ms into the output, which opened for it in "

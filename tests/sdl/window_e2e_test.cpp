@@ -1183,7 +1183,7 @@ bool HoldsOpen(pid_t pid, const fs::path& file) {
 
 // A replay lets its sound output go in a silence, as a game waiting for a move does: a
 // recording whose next input comes long after the title's tones closes the output well
-// before it (the output sleeps after 5 s of silence; the input after the silence comes at
+// before it (the output sleeps after 1 s of silence; the input after the silence comes at
 // tick 3000, nearly three minutes on).
 TEST_F(WindowTest, AReplayLetsItsSoundGoInASilence) {
   const fs::path recording = work_ / "recording.txt";

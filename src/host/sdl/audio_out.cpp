@@ -14,12 +14,17 @@ namespace kelvara {
 namespace {
 
 constexpr int kSampleRate = 48000;
-// 5 ms buffers (a whole number of milliseconds, which SDL's file output needs to keep pace),
-// and a delay of one and a half buffers: together well under 30 ms from the game to the ear.
-constexpr int kBufferSamples = 240;
+// 8 ms buffers (a whole number of milliseconds, which SDL's file output needs to keep pace),
+// and a delay of one and a half buffers: 12 ms, and with what the sound server holds (SDL asks
+// it for no more than a buffer) 20 ms from the game to the ear. The sound server's work goes
+// with the number of buffers: at 5 ms, PulseAudio woke about 3,500 times a second for the
+// game's stream, at 8 ms about 1,000.
+constexpr int kBufferSamples = 384;
 constexpr double kDelayTicks = 1.5 * kBufferSamples / kSampleRate * kTicksPerSecond;
-// Silence after which the output is closed until the next tone.
-constexpr double kSleepTicks = 5.0 * kTicksPerSecond;
+// Silence after which the output is closed until the next tone: the sound server runs the
+// stream all the while it is open (SDL feeds it silence), and opening it again takes a few
+// milliseconds.
+constexpr double kSleepTicks = 1.0 * kTicksPerSecond;
 // How long closing an output may take before the program leaves it behind.
 constexpr auto kCloseTimeout = std::chrono::milliseconds(500);
 
