@@ -10,16 +10,12 @@
 
 const path = require('node:path');
 const { option, serve, serveLikePlay, launch } = require('../tests/web/page_driver.cjs');
+const { median } = require('../tests/web/page_session.cjs');
 
 const root = path.join(__dirname, '..');
 const pageDir = option('--page', path.join(root, 'build/web/page'));
 const modules = option('--modules', path.join(root, 'build/web-test/node_modules'));
 const runs = Number(option('--runs', '20'));
-
-function median(values) {
-  const sorted = [...values].sort((a, b) => a - b);
-  return sorted[Math.floor(sorted.length / 2)];
-}
 
 async function firstPicture(browser, url) {
   const context = await browser.newContext();

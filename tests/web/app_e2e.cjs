@@ -30,6 +30,8 @@ const {
   movePoint,
   axeViolations,
   expectPicture,
+  expectHeadless,
+  headsThenClick,
   click,
   touchPlace,
 } = session;
@@ -264,11 +266,7 @@ appTest(
     await settle(page);
     await touchPlace(page, move.x, move.y);
     await settle(page);
-    await expectPicture(
-      page,
-      game.run('touch', await stamped(page, ['key h', `click ${move.x} ${move.y}`])).png,
-      'after the touch',
-    );
+    await expectHeadless(page, game, 'touch', headsThenClick(move), 'after the touch');
     await page.context().close();
   },
 );

@@ -25,6 +25,8 @@ const {
   axeViolations,
   said,
   expectPicture,
+  expectHeadless,
+  headsThenClick,
   click,
   touchPlace,
 } = session;
@@ -60,11 +62,7 @@ pageTest('keys and clicks play the same game as the headless host', async () => 
   await said(page, 'YOU: 8     COMPUTER: 11');
   await click(page, move.x, move.y);
   await settle(page);
-  await expectPicture(
-    page,
-    game.run('move', await stamped(page, ['key h', `click ${move.x} ${move.y}`])).png,
-    'after the move',
-  );
+  await expectHeadless(page, game, 'move', headsThenClick(move), 'after the move');
   await page.context().close();
 });
 
@@ -223,9 +221,11 @@ pageTest('a game shared as a link replays in a new page, then the player takes o
   await settle(player);
   await click(player, move.x, move.y);
   await settle(player);
-  await expectPicture(
+  await expectHeadless(
     player,
-    game.run('taken-over', await stamped(player, ['key h', `click ${move.x} ${move.y}`])).png,
+    game,
+    'taken-over',
+    headsThenClick(move),
     'the move after taking over',
   );
   await player.context().close();

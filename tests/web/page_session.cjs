@@ -374,6 +374,17 @@ async function expectPicture(page, png, what) {
   assert.equal(wrong.count, 0, `${what}: ${wrong.count} pixels differ, first ${wrong.first}`);
 }
 
+// Checks that the page shows the picture of the headless game (a Headless) of the script,
+// typed at the moments the page took it (stamped); name names the headless run.
+async function expectHeadless(page, game, name, script, what) {
+  await expectPicture(page, game.run(name, await stamped(page, script)).png, what);
+}
+
+// The script lines of the tests' first move: heads called, then a click on point.
+function headsThenClick(point) {
+  return ['key h', `click ${point.x} ${point.y}`];
+}
+
 async function click(page, x, y) {
   const at = await pagePoint(page, x, y);
   await page.mouse.click(at.x, at.y);
@@ -432,6 +443,8 @@ module.exports = {
   pagePoint,
   differences,
   expectPicture,
+  expectHeadless,
+  headsThenClick,
   click,
   touchPlace,
 };
