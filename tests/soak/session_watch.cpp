@@ -14,6 +14,7 @@ namespace kelvara::soak {
 namespace {
 
 using test::ReadText;
+using test::ShowsText;
 
 constexpr int kColumns = 23;
 constexpr int kRows = 14;
@@ -38,8 +39,8 @@ struct Covered {
 };
 
 Covered PanelOver(const Screen& screen) {
-  if (ReadText(screen, 6, 32, 17) == " KEY OPTION MENU ") return {2, 22, 2, 13};
-  if (ReadText(screen, 13, 31, 20) == "ANOTHER GAME (Y/N) ?") return {9, 16, 7, 9};
+  if (ShowsText(screen, 6, 32, " KEY OPTION MENU ")) return {2, 22, 2, 13};
+  if (ShowsText(screen, 13, 31, "ANOTHER GAME (Y/N) ?")) return {9, 16, 7, 9};
   return {};
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "device/screen.h"
 
@@ -12,5 +13,8 @@ namespace kelvara::test {
 [[nodiscard]] char ReadTextCell(const Screen& screen, int row, int column);
 // length cells of the text row from column on.
 [[nodiscard]] std::string ReadText(const Screen& screen, int row, int column, int length);
+// Whether the text row shows text from column on; it stops reading at the first cell that
+// differs.
+[[nodiscard]] bool ShowsText(const Screen& screen, int row, int column, std::string_view text);
 
 }  // namespace kelvara::test
