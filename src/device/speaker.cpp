@@ -27,9 +27,12 @@ int TuneFrequency(int octave6_hz) {
 void Speaker::PlayTone(int frequency_hz, double duration_ticks) {
   const double units = std::round(duration_ticks * kUnitsPerTick);
   if (!(units > 0)) return;
+  // In Foreground mode a tone that waits for the queue's last note follows it at once, as the
+  // speaker plays a queue: however late the host comes back from the wait, the two sound as one.
+  const bool follows = mode_ == MusicMode::kForeground && host_.TickTime() < queue_end_;
   if (mode_ == MusicMode::kForeground) clock_.WaitUntil(QueueEnd());
   host_.OnTone(frequency_hz, duration_ticks);
-  Queue(frequency_hz, units / kUnitsPerTick, 1.0);
+  Queue(frequency_hz, units / kUnitsPerTick, 1.0, follows);
 }
 
 void Speaker::Beep() {
@@ -41,14 +44,14 @@ void Speaker::PlayGameOverTune() {
   mode_ = MusicMode::kBackground;
   host_.OnTune();
   for (int octave6_hz : kTuneOctave6Hz) {
-    Queue(TuneFrequency(octave6_hz), kTuneNoteSeconds * kTicksPerSecond, kTuneSoundFraction);
+    Queue(TuneFrequency(octave6_hz), kTuneNoteSeconds * kTicksPerSecond, kTuneSoundFraction, false);
   }
 }
 
-void Speaker::Queue(int frequency_hz, double length_ticks, double sound_fraction) {
+void Speaker::Queue(int frequency_hz, double length_ticks, double sound_fraction, bool follows) {
   Note note;
   note.frequency_hz = frequency_hz;
-  note.start_ticks = std::max(host_.TickTime(), queue_end_);
+  note.start_ticks = follows ? queue_end_ : std::max(host_.TickTime(), queue_end_);
   note.end_ticks = note.start_ticks + length_ticks;
   note.sound_end_ticks =
       sound_fraction == 1.0 ? note.end_ticks : note.start_ticks + length_ticks * sound_fraction;

@@ -30,7 +30,8 @@ class Speaker {
   [[nodiscard]] double QueueEnd() const { return queue_end_; }
 
  private:
-  void Queue(int frequency_hz, double length_ticks, double sound_fraction);
+  // follows: the note starts at the queue's end, even where the clock has passed it.
+  void Queue(int frequency_hz, double length_ticks, double sound_fraction, bool follows);
 
   Host& host_;
   Clock& clock_;

@@ -98,7 +98,9 @@ TEST_F(SpeakerTest, ForegroundTonesWaitForTheOneBefore) {
   speaker.Beep();
   EXPECT_EQ(host.trace, (std::vector<std::string>{"0 tone 300 0.3", "1 tone 200 2", "3 bell"}));
   ASSERT_EQ(host.notes.size(), 2u);
-  EXPECT_DOUBLE_EQ(host.notes[1].start_ticks, 1);
+  // This host comes back from the wait at the next whole tick; the tone follows the first at
+  // once all the same.
+  EXPECT_DOUBLE_EQ(host.notes[1].start_ticks, host.notes[0].end_ticks);
   EXPECT_LE(speaker.QueueEnd(), host.TickTime());
 }
 
