@@ -7,12 +7,14 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <csignal>
@@ -314,9 +316,10 @@ class WindowTest : public testing::Test {
   }
 
   void TearDown() override {
-    StopAudioReader();
     game_.reset();
+    StopAudioReader();
     xvfb_.reset();
+    if (HasFailure() && !audio_.empty()) std::ofstream(work_ / "audio_read.raw") << audio_;
     if (!work_.empty() && !HasFailure()) fs::remove_all(work_);
     if (HasFailure()) std::cerr << "window test files kept in " << work_ << '\n';
   }
@@ -348,9 +351,10 @@ class WindowTest : public testing::Test {
                                      (work_ / "record.txt").string()};
     if (!mouse) argv.emplace_back("--no-mouse");
     if (!volume.empty()) argv.insert(argv.end(), {"--volume", volume});
+    StartAudioReader();
+    if (HasFatalFailure()) return;
     Launch(time, mouse, argv,
            {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + (work_ / "audio.raw").string()});
-    StartAudioReader();
   }
 
   // Starts the game and waits for its window.
@@ -493,52 +497,66 @@ class WindowTest : public testing::Test {
   // What the window manager's close button does.
   void CloseWindow() { ASSERT_TRUE(AskWindowToClose(display_, window_)); }
 
-  // SDL's file output starts its file afresh whenever the game opens the output again (after
-  // a silence), so the file is read as it grows and each run of it kept.
+  // SDL's file output opens its file afresh (truncating it) whenever the game opens the output
+  // again after a silence, and writes it through a buffer that is flushed only when full or
+  // closed, so a file read as it grows can lose a run's tail or the next run's start. It is a
+  // pipe instead, held open here at both ends: the game's opens never wait, every run of sound
+  // comes through whole and in order, and a megabyte of room (ten seconds of sound) keeps the
+  // game's writes from waiting on a reader that the machine keeps from running for a while.
   void StartAudioReader() {
+    const fs::path fifo = work_ / "audio.raw";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0) << std::strerror(errno);
+    audio_fd_ = open(fifo.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(audio_fd_, 0) << std::strerror(errno);
+    (void)fcntl(audio_fd_, F_SETPIPE_SZ, 1 << 20);
     audio_thread_ = std::thread([this] {
-      std::string current;
       while (!stop_audio_) {
-        ReadAudioOnce(current);
-        std::this_thread::sleep_for(milliseconds(100));
+        pollfd readable{audio_fd_, POLLIN, 0};
+        if (poll(&readable, 1, 50) > 0) ReadAudioOnce();
       }
-      ReadAudioOnce(current);
-      std::lock_guard lock(audio_mutex_);
-      audio_ += current;
     });
   }
 
-  // Adds what the file gained since the last look to current; a file shorter than current was
-  // started afresh, and current is then kept whole.
-  void ReadAudioOnce(std::string& current) {
-    std::error_code error;
-    const auto size = static_cast<std::size_t>(fs::file_size(work_ / "audio.raw", error));
-    if (error) return;
-    if (size < current.size()) {
+  // Adds what the pipe holds to the audio read so far.
+  void ReadAudioOnce() {
+    std::array<char, 65536> buffer;
+    ssize_t got = 0;
+    while ((got = read(audio_fd_, buffer.data(), buffer.size())) > 0) {
       std::lock_guard lock(audio_mutex_);
-      audio_ += current;
-      current.clear();
+      audio_.append(buffer.data(), static_cast<std::size_t>(got));
     }
-    std::ifstream file(work_ / "audio.raw", std::ios::binary);
-    file.seekg(static_cast<std::streamoff>(current.size()));
-    std::string more(size - current.size(), '\0');
-    file.read(more.data(), static_cast<std::streamsize>(more.size()));
-    more.resize(static_cast<std::size_t>(file.gcount()));
-    current += more;
   }
 
+  // Once the game has ended, all it wrote is in the pipe.
   void StopAudioReader() {
     if (!audio_thread_.joinable()) return;
     stop_audio_ = true;
     audio_thread_.join();
+    ReadAudioOnce();
+    close(audio_fd_);
   }
 
-  std::vector<int16_t> Audio() {
-    StopAudioReader();
+  std::vector<int16_t> AudioSoFar() {
     std::lock_guard lock(audio_mutex_);
     std::vector<int16_t> samples(audio_.size() / 2);
     std::memcpy(samples.data(), audio_.data(), samples.size() * 2);
     return samples;
+  }
+
+  std::vector<int16_t> Audio() {
+    StopAudioReader();
+    return AudioSoFar();
+  }
+
+  // Waits until the output has played this many whole bells. The game rings a bell and goes
+  // on at once, so a click made as soon as the window shows its answer would have the next
+  // tone sound over the bell, which one speaker plays as the later tone.
+  void WaitForBells(int bells) {
+    const auto until = Clock::now() + seconds(60);
+    while (CountBursts(Bursts(AudioSoFar()), kBellHz, kBellTicks) < bells) {
+      ASSERT_LT(Clock::now(), until) << "the output played no " << bells << " bells in 60 s";
+      std::this_thread::sleep_for(milliseconds(50));
+    }
   }
 
   // Every tone stands at the height of the volume it was played at.
@@ -563,6 +581,7 @@ class WindowTest : public testing::Test {
   unsigned long window_ = 0;
   std::string time_;
   bool mouse_ = true;
+  int audio_fd_ = -1;
   std::thread audio_thread_;
   std::atomic<bool> stop_audio_ = false;
   std::mutex audio_mutex_;
@@ -587,10 +606,12 @@ TEST_F(WindowTest, PlaysWithTheMouseAndSoundsItsTones) {
   ASSERT_TRUE(red && legal && capturing_nothing);
   ClickCell(*red);
   ExpectWindowShows(Headless(Recorded(2)).picture, "refused");
+  WaitForBells(1);
   if (HasFatalFailure()) return;
   // A placement that captures nothing is taken back with two bells.
   ClickCell(*capturing_nothing);
   ExpectWindowShows(Headless(Recorded(3)).picture, "taken_back");
+  WaitForBells(3);
   if (HasFatalFailure()) return;
   ClickCell(*legal);
   turn = Headless(Recorded(4));
