@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <limits>
 
 namespace kelvara {
 namespace {
@@ -162,6 +163,14 @@ std::optional<double> ToneSynth::FirstStart() const {
   return notes_.front().start_ticks;
 }
 
+std::optional<double> ToneSynth::FirstStartFrom(double from_tick) const {
+  const auto at =
+      std::lower_bound(notes_.begin(), notes_.end(), from_tick,
+                       [](const Note& note, double from) { return note.start_ticks < from; });
+  if (at == notes_.end()) return std::nullopt;
+  return at->start_ticks;
+}
+
 double SampleClock::NextBuffer(double now_ticks, int count, const ToneSynth& synth) {
   const double target = now_ticks - delay_ticks_;
   const double length = count * ticks_per_sample_;
@@ -172,9 +181,21 @@ double SampleClock::NextBuffer(double now_ticks, int count, const ToneSynth& syn
   } else if (std::abs(target - next_tick_) > jump ||
              synth.Silent(std::min(target, next_tick_), std::max(target, next_tick_) + length)) {
     next_tick_ = target;
+  } else if (const std::optional<double> late =
+                 synth.FirstStartFrom(std::max(silent_from_tick_, next_tick_ - jump));
+             late && *late < next_tick_) {
+    // A note that came after the silence it starts in was played (its sender was held up
+    // between reading the clock and adding it): the output goes back to its start, so that it
+    // sounds whole, a little late; the next silence puts the output back on the clock.
+    next_tick_ = *late;
   }
   const double first = next_tick_;
-  next_tick_ += count * ticks_per_sample_;
+  next_tick_ += length;
+  if (!synth.Silent(first, next_tick_)) {
+    silent_from_tick_ = std::numeric_limits<double>::infinity();
+  } else if (silent_from_tick_ == std::numeric_limits<double>::infinity()) {
+    silent_from_tick_ = first;
+  }
   return first;
 }
 

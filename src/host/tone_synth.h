@@ -81,6 +81,8 @@ class ToneSynth {
   [[nodiscard]] bool Silent(double from_tick, double to_tick) const;
   // Where the first note still to be played starts.
   [[nodiscard]] std::optional<double> FirstStart() const;
+  // Where the first note that starts at from_tick or later starts.
+  [[nodiscard]] std::optional<double> FirstStartFrom(double from_tick) const;
 
  private:
   void RenderPiece(const Note& note, const TonePiece& piece, int16_t* samples, int count,
@@ -105,13 +107,19 @@ class SampleClock {
   // The tick of the first sample of the next buffer of count samples, given the clock now.
   double NextBuffer(double now_ticks, int count, const ToneSynth& synth);
   [[nodiscard]] double TicksPerSample() const { return ticks_per_sample_; }
-  void Restart() { started_ = false; }
+  void Restart() {
+    started_ = false;
+    silent_from_tick_ = std::numeric_limits<double>::infinity();
+  }
 
  private:
   double ticks_per_sample_;
   double delay_ticks_;
   bool started_ = false;
   double next_tick_ = 0;
+  // Where the silence the output has played since its last sound began; infinity while a
+  // tone sounds.
+  double silent_from_tick_ = std::numeric_limits<double>::infinity();
 };
 
 }  // namespace kelvara

@@ -250,6 +250,28 @@ TEST(SampleClockTest, KeepsThePitchOfASoundingToneAgainstADriftingClock) {
   EXPECT_DOUBLE_EQ(clock.NextBuffer(12.0, 240, synth), 12.0 - kDelay);
 }
 
+// A note added a little after its start, when a buffer of silence over that start has been
+// played, sounds whole; one that starts before that silence began is not played again.
+TEST(SampleClockTest, ANoteAddedLateAfterASilenceStartsWhole) {
+  SampleClock clock(kRate, kDelay);
+  ToneSynth synth = Synth();
+  const double buffer_ticks = 240 * kTicksPerSample;
+  const double first = clock.NextBuffer(10.0, 240, synth);
+  synth.Add(Tone(first + buffer_ticks / 2, 0.2, 896));
+  EXPECT_DOUBLE_EQ(clock.NextBuffer(10.0 + buffer_ticks, 240, synth), first + buffer_ticks / 2);
+
+  // A note that starts before the silence began, over a tone already played, is not.
+  SampleClock after_a_tone(kRate, kDelay);
+  ToneSynth tones = Synth();
+  const double sounding = 10.0 - kDelay;
+  tones.Add(Tone(sounding, buffer_ticks / 2, 300));
+  ASSERT_DOUBLE_EQ(after_a_tone.NextBuffer(10.0, 240, tones), sounding);
+  const double silent = after_a_tone.NextBuffer(10.0 + buffer_ticks, 240, tones);
+  tones.Add(Tone(sounding + buffer_ticks / 4, 0.2, 896));
+  EXPECT_DOUBLE_EQ(after_a_tone.NextBuffer(10.0 + 2 * buffer_ticks, 240, tones),
+                   silent + buffer_ticks);
+}
+
 TEST(SampleClockTest, ANewOutputStartsWithTheToneItWasOpenedFor) {
   SampleClock clock(kRate, kDelay);
   ToneSynth synth = Synth();
