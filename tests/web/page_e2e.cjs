@@ -49,7 +49,7 @@ function pageTest(name, body) {
 pageTest('the coin prompt shows the headless picture and its texts are read out', async () => {
   const page = await open();
   await expectPicture(page, game.run('coin', []).png, 'coin prompt');
-  await said(page, 'FLIP COIN?  <H>eads <T>ails');
+  await said(page, (await facts(page)).coinQuestion.trim());
   assert.notEqual(await page.getAttribute('#screen', 'aria-label'), null);
   await page.context().close();
 });
@@ -59,7 +59,10 @@ pageTest('keys and clicks play the same game as the headless host', async () => 
   const move = await movePoint(page);
   await page.keyboard.press('h');
   await settle(page);
-  await said(page, 'YOU: 8     COMPUTER: 11');
+  // The score as the headless game of the same key shows it.
+  const { messageRow } = await facts(page);
+  const score = game.run('score', await stamped(page, ['key h'])).text.split('\n')[messageRow - 1];
+  await said(page, score.trim());
   await click(page, move.x, move.y);
   await settle(page);
   await expectHeadless(page, game, 'move', headsThenClick(move), 'after the move');

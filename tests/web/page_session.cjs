@@ -37,8 +37,8 @@ class Headless {
     this.work = fs.mkdtempSync(path.join(os.tmpdir(), 'kelvara-web-'));
   }
 
-  // The run's screenshot (PNG, base64), screen attributes (the dump), trace lines and saved
-  // game (or null); options go to the game's command line, and the run starts from an earlier
+  // The run's screenshot (PNG, base64), screen attributes (the dump), screen text (its rows,
+  // each a line), trace lines and saved game (or null); options go to the game's command line, and the run starts from an earlier
   // saved game if one is given.
   run(name, script, options = [], earlier = null) {
     const dir = path.join(this.work, name);
@@ -59,6 +59,8 @@ class Headless {
         'shot.png',
         '--dump',
         'dump.bin',
+        '--text',
+        'text.txt',
         ...options,
       ],
       { cwd: dir },
@@ -69,6 +71,7 @@ class Headless {
       trace: fs.readFileSync(path.join(dir, 'trace.txt'), 'utf8').split('\n'),
       saved: fs.existsSync(saved) ? fs.readFileSync(saved) : null,
       dump: fs.readFileSync(path.join(dir, 'dump.bin')),
+      text: fs.readFileSync(path.join(dir, 'text.txt'), 'utf8'),
     };
   }
 

@@ -7,7 +7,6 @@
 'use strict';
 
 const assert = require('node:assert/strict');
-const { execFileSync } = require('node:child_process');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
@@ -380,7 +379,7 @@ describe('links', { concurrency: SIDE_BY_SIDE }, () => {
     assert.equal(new URL(page.url()).hash, '');
     await settle(page);
     assert.equal(await page.evaluate(() => Module.kelvara.replayRunning), false);
-    await said(page, 'FLIP COIN?  <H>eads <T>ails');
+    await said(page, (await facts(page)).coinQuestion.trim());
 
     // The game here is in progress: the page asks first, and a no keeps it.
     await page.keyboard.press('h');
@@ -442,7 +441,7 @@ describe('the words', { concurrency: SIDE_BY_SIDE }, () => {
       'key esc',
       `click ${move.x} ${move.y}`,
     ]);
-    assert.equal(await screenNow(page), headlessText('menu', script));
+    assert.equal(await screenNow(page), game.run('menu-text', script).text);
     await page.context().close();
   });
 
@@ -457,7 +456,7 @@ describe('the words', { concurrency: SIDE_BY_SIDE }, () => {
     await replayed(page);
     const screen = await screenNow(page);
     const lines = recording.split('\n').filter((line) => line !== '');
-    assert.equal(screen, headlessText('replay', lines));
+    assert.equal(screen, game.run('replay-text', lines).text);
     const said = screenTexts(await heard(page)).map(({ line }) => line);
     assert.ok(said.length > 0);
     for (const line of said) assert.ok(screen.includes(line), `"${line}" is on the screen`);
@@ -557,19 +556,6 @@ describe('the words', { concurrency: SIDE_BY_SIDE }, () => {
     await page.context().close();
   });
 });
-
-// The text the headless game shows at the end of the script.
-function headlessText(name, script) {
-  const dir = path.join(game.work, name + '-text');
-  fs.mkdirSync(dir);
-  fs.writeFileSync(path.join(dir, 'script.txt'), script.join('\n') + '\n');
-  execFileSync(
-    game.binary,
-    ['--headless', '--time', TIME, '--script', 'script.txt', '--text', 'text.txt'],
-    { cwd: dir },
-  );
-  return fs.readFileSync(path.join(dir, 'text.txt'), 'utf8');
-}
 
 test('no page wrote an error or a warning to its console', () => {
   assert.deepEqual(complaints, []);
