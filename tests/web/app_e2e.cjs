@@ -27,6 +27,7 @@ const {
   until,
   settle,
   message,
+  facts,
   movePoint,
   axeViolations,
   expectPicture,
@@ -307,7 +308,7 @@ appTest(
     // Enter on a focused button is the button's: with no game saved, the download says so.
     await page.focus('#download');
     await page.keyboard.press('Enter');
-    assert.equal(await message(page), 'NO GAME SAVED ON DISK');
+    assert.equal(await message(page), (await facts(page)).noGameSaved);
     await page.context().close();
   },
 );
@@ -359,11 +360,12 @@ appTest('a message of the page lasts until the game next takes a key', async () 
     mimeType: 'text/plain',
     buffer: Buffer.from('no'),
   });
-  assert.equal(await message(page), 'SAVED GAME IS DAMAGED');
+  const { savedGameDamaged } = await facts(page);
+  assert.equal(await message(page), savedGameDamaged);
   // The pointer's move wakes the game, which takes it and waits again.
   await page.mouse.move(10, 10);
   await settle(page);
-  assert.equal(await page.textContent('#message'), 'SAVED GAME IS DAMAGED');
+  assert.equal(await page.textContent('#message'), savedGameDamaged);
   await keys(page, ['h']);
   assert.equal(await page.textContent('#message'), '');
   await page.context().close();

@@ -98,7 +98,7 @@ pageTest('the saved game survives a reload and downloads as the headless save', 
     mimeType: 'text/plain',
     buffer: bytes.subarray(0, Math.floor(bytes.length / 2)),
   });
-  assert.equal(await message(page), 'SAVED GAME IS DAMAGED');
+  assert.equal(await message(page), (await facts(page)).savedGameDamaged);
   const [again] = await Promise.all([page.waitForEvent('download'), page.click('#download')]);
   assert.deepEqual(fs.readFileSync(await again.path()), reference.saved);
 
