@@ -190,7 +190,7 @@ const std::filesystem::path& SeekScratch::Reset() {
   return folder_;
 }
 
-PlacementIndex IndexPlacements(const Recording& recording, const GameRun& run,
+PlacementIndex IndexPlacements(const Recording& recording, GameRun run,
                                const std::filesystem::path& save_folder,
                                std::optional<double> budget_seconds) {
   ReplayRun replay(recording);

@@ -17,7 +17,6 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -115,8 +114,9 @@ class ReplaySeeks {
 
 // Runs the game once over the host, from its start until it ends or the host throws
 // ProgramEnd: a fresh machine and game, as the program does (RunProgram), with its saved game
-// in the folder. Given by the program's top, which alone sees the game.
-using GameRun = std::function<void(Host& host, const std::filesystem::path& save_folder)>;
+// in the folder. Given by the program's top, which alone sees the game: a plain function, so
+// that the page's program carries no std::function for it.
+using GameRun = void (*)(Host& host, const std::filesystem::path& save_folder);
 
 // A host that plays a recording in virtual time as the window's replay clock plays it at once
 // (no sound, no picture), counting the placements; with a stop, it ends the run (ProgramEnd
@@ -192,7 +192,7 @@ struct PlacementIndex {
   std::vector<Placement> placements;
   bool whole = true;  // false: the budget ran out before the recording did
 };
-[[nodiscard]] PlacementIndex IndexPlacements(const Recording& recording, const GameRun& run,
+[[nodiscard]] PlacementIndex IndexPlacements(const Recording& recording, GameRun run,
                                              const std::filesystem::path& save_folder,
                                              std::optional<double> budget_seconds = std::nullopt);
 

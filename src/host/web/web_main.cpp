@@ -5,6 +5,8 @@
 // its placement N, paused. It also shows the page the board as the screen
 // has it, for the page to tell it in words.
 #include <emscripten.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
@@ -13,6 +15,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -144,6 +147,38 @@ std::optional<Recording> Replay(const std::string& file_name, WebHostOptions& op
   }
   return std::nullopt;
 }
+
+// The saved game of a replay that seeks: a seek plays again what the replay has played
+// already, saves included, and the saved game in the browser's storage is the player's. This
+// folder of the page's memory, outside the stored one, holds the saved game as it stood when
+// the replay began, and every run is given it so again (Reset). Only the system's own file
+// calls, as the file services make them: the page's program carries no std::filesystem.
+class PageScratch {
+ public:
+  explicit PageScratch(std::optional<std::string> seed) : seed_(std::move(seed)) {}
+
+  // The folder, holding the saved game as it was when the replay began; false when it cannot
+  // be made so.
+  [[nodiscard]] bool Reset() {
+    if (mkdir(kFolder, 0700) != 0 && errno != EEXIST) return false;
+    const std::string saved = std::string(kFolder) + '/' + std::string(kSavedGameName);
+    if (!seed_) return unlink(saved.c_str()) == 0 || errno == ENOENT;
+    const int out = open(saved.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (out < 0) return false;
+    std::string_view rest = *seed_;
+    while (!rest.empty()) {
+      const ssize_t wrote = write(out, rest.data(), rest.size());
+      if (wrote <= 0) break;
+      rest.remove_prefix(static_cast<std::size_t>(wrote));
+    }
+    return close(out) == 0 && rest.empty();
+  }
+  [[nodiscard]] static std::filesystem::path Folder() { return kFolder; }
+
+ private:
+  static constexpr const char* kFolder = "/kelvara-seek";
+  std::optional<std::string> seed_;
+};
 
 WebHostOptions Options(int argc, char** argv, std::optional<Recording>& recording) {
   WebHostOptions options;
@@ -332,12 +367,19 @@ int main(int argc, char** argv) {
   if (chdir(kSaveFolder) != 0) KelvaraNotice("The saved game lasts only while the page is open.");
   // A replay's placements, for its seeks: the game played once at once, beside its own copy of
   // the saved game, as every seek plays it.
-  std::optional<SeekScratch> scratch;
+  std::optional<PageScratch> scratch;
   if (recording) {
-    scratch.emplace(std::string(kSavedGameName), SavedGameBytes({}));
-    options.placements =
-        IndexPlacements(*recording, &RunProgramOnce, scratch->Reset(), kIndexBudgetSeconds)
-            .placements;
+    scratch.emplace(SavedGameBytes({}));
+    if (scratch->Reset()) {
+      options.placements =
+          IndexPlacements(*recording, &RunProgramOnce, PageScratch::Folder(), kIndexBudgetSeconds)
+              .placements;
+    } else {
+      // The replay plays on, without its steps: a seek would play its saves over the player's.
+      KelvaraNotice("This replay cannot step through its moves: the page is out of memory.");
+      scratch.reset();
+      options.open_at.reset();
+    }
     recording.reset();
   }
   const bool opens_sought = options.open_at.has_value();
@@ -347,7 +389,14 @@ int main(int argc, char** argv) {
   // saved game is then its own copy, and the player's again at the take over.
   for (bool sought = opens_sought;; sought = true) {
     Machine machine(*host);
-    if (sought && scratch) machine.files.SetFolder(scratch->Reset());
+    if (sought && scratch) {
+      if (!scratch->Reset()) {
+        KelvaraNotice("The replay cannot go on: the page is out of memory.");
+        status = 1;
+        break;
+      }
+      machine.files.SetFolder(PageScratch::Folder());
+    }
     Game game(machine);
     g_game = &game;
     try {
