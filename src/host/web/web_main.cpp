@@ -122,8 +122,9 @@ void ReadText(const Screen& screen, std::array<char, kTextRows * kTextColumns>& 
 }
 
 // The recording of a shared game, with its time of day and mouse setting; one that cannot be
-// played is said on the page, and a new game starts.
-std::optional<Recording> Replay(const std::string& file_name, WebHostOptions& options) {
+// played is said on the page, and a new game starts. A function of its own, never inlined: its
+// catch is made in the browser as KELVARA_WEB_CATCHING (the top CMakeLists.txt) names it.
+[[gnu::noinline]] std::optional<Recording> Replay(const std::string& file_name, WebHostOptions& options) {
   // C's files, not the streams: the page's download carries no code of theirs.
   std::string text(kMaxRecordingBytes + 1, '\0');
   std::size_t length = 0;
