@@ -103,15 +103,18 @@ ReplayRun::ReplayRun(const Recording& recording, std::optional<int> stop_at)
 
 int ReplayRun::TimeOfDaySeconds() { return TimeOfDayAfter(start_time_of_day_, TickCount()); }
 
-void ReplayRun::SetBudget(double seconds) {
-  deadline_ = std::chrono::steady_clock::now() +
-              std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                  std::chrono::duration<double>(seconds));
+double SteadySeconds() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+void ReplayRun::SetBudget(double seconds, SecondsClock now) {
+  now_ = now;
+  deadline_ = now_() + seconds;
 }
 
 void ReplayRun::AtWait() {
   // The clock is read only now and then: a wait costs far less.
-  if (deadline_ && ++waits_ % 4096 == 0 && std::chrono::steady_clock::now() > *deadline_) {
+  if (deadline_ && ++waits_ % 4096 == 0 && now_() > *deadline_) {
     over_budget_ = true;
     throw ProgramEnd{0};
   }
@@ -192,9 +195,9 @@ const std::filesystem::path& SeekScratch::Reset() {
 
 PlacementIndex IndexPlacements(const Recording& recording, GameRun run,
                                const std::filesystem::path& save_folder,
-                               std::optional<double> budget_seconds) {
+                               std::optional<double> budget_seconds, SecondsClock now) {
   ReplayRun replay(recording);
-  if (budget_seconds) replay.SetBudget(*budget_seconds);
+  if (budget_seconds) replay.SetBudget(*budget_seconds, now);
   run(replay, save_folder);
   PlacementIndex index;
   index.placements = replay.Watch().Placements();

@@ -14,7 +14,6 @@
 // placements and for the tests.
 #pragma once
 
-#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -118,6 +117,12 @@ class ReplaySeeks {
 // that the page's program carries no std::function for it.
 using GameRun = void (*)(Host& host, const std::filesystem::path& save_folder);
 
+// A clock of real time in seconds, from any start, for a budget.
+using SecondsClock = double (*)();
+// std::chrono's steady clock. (The page gives its own: std::chrono's error reports would bring
+// printf into the page's program.)
+[[nodiscard]] double SteadySeconds();
+
 // A host that plays a recording in virtual time as the window's replay clock plays it at once
 // (no sound, no picture), counting the placements; with a stop, it ends the run (ProgramEnd
 // with status 0) at that placement's moment, the machine's screen then showing it.
@@ -126,8 +131,9 @@ class ReplayRun final : public Host {
   ReplayRun(const Recording& recording, std::optional<int> stop_at = std::nullopt);
 
   // Ends the run (ProgramEnd with status 0) once it has gone on for that many seconds of real
-  // time: a recording can hold games that take minutes to play even at once.
-  void SetBudget(double seconds);
+  // time, as the clock tells it: a recording can hold games that take minutes to play even at
+  // once.
+  void SetBudget(double seconds, SecondsClock now = &SteadySeconds);
   [[nodiscard]] bool OverBudget() const { return over_budget_; }
 
   void Attach(Machine& machine) override { machine_ = &machine; }
@@ -157,7 +163,8 @@ class ReplayRun final : public Host {
   PlacementWatch watch_;
   Machine* machine_ = nullptr;
   bool stopped_ = false;
-  std::optional<std::chrono::steady_clock::time_point> deadline_;
+  std::optional<double> deadline_;  // on now_
+  SecondsClock now_ = nullptr;
   uint32_t waits_ = 0;
   bool over_budget_ = false;
 };
@@ -194,7 +201,8 @@ struct PlacementIndex {
 };
 [[nodiscard]] PlacementIndex IndexPlacements(const Recording& recording, GameRun run,
                                              const std::filesystem::path& save_folder,
-                                             std::optional<double> budget_seconds = std::nullopt);
+                                             std::optional<double> budget_seconds = std::nullopt,
+                                             SecondsClock now = &SteadySeconds);
 
 // The budget the window and the page give the index: hundreds of times a whole game's cost.
 inline constexpr double kIndexBudgetSeconds = 1.0;

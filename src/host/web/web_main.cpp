@@ -124,7 +124,8 @@ void ReadText(const Screen& screen, std::array<char, kTextRows * kTextColumns>& 
 // The recording of a shared game, with its time of day and mouse setting; one that cannot be
 // played is said on the page, and a new game starts. A function of its own, never inlined: its
 // catch is made in the browser as KELVARA_WEB_CATCHING (the top CMakeLists.txt) names it.
-[[gnu::noinline]] std::optional<Recording> Replay(const std::string& file_name, WebHostOptions& options) {
+[[gnu::noinline]] std::optional<Recording> Replay(const std::string& file_name,
+                                                  WebHostOptions& options) {
   // C's files, not the streams: the page's download carries no code of theirs.
   std::string text(kMaxRecordingBytes + 1, '\0');
   std::size_t length = 0;
@@ -148,6 +149,9 @@ void ReadText(const Screen& screen, std::array<char, kTextRows * kTextColumns>& 
   }
   return std::nullopt;
 }
+
+// The page's clock of real time, for the index's budget (std::chrono's would bring printf in).
+double PageSeconds() { return emscripten_get_now() / 1000; }
 
 // The saved game of a replay that seeks: a seek plays again what the replay has played
 // already, saves included, and the saved game in the browser's storage is the player's. This
@@ -372,9 +376,9 @@ int main(int argc, char** argv) {
   if (recording) {
     scratch.emplace(SavedGameBytes({}));
     if (scratch->Reset()) {
-      options.placements =
-          IndexPlacements(*recording, &RunProgramOnce, PageScratch::Folder(), kIndexBudgetSeconds)
-              .placements;
+      options.placements = IndexPlacements(*recording, &RunProgramOnce, PageScratch::Folder(),
+                                           kIndexBudgetSeconds, &PageSeconds)
+                               .placements;
     } else {
       // The replay plays on, without its steps: a seek would play its saves over the player's.
       KelvaraNotice("This replay cannot step through its moves: the page is out of memory.");
