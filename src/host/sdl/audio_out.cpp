@@ -77,9 +77,14 @@ bool AudioOut::StartSubsystem() {
 }
 
 void AudioOut::Restart(Clock::time_point start) {
+  // The ticks of the run before mean nothing on the new clock: its tones still to come would
+  // sound at their old ticks in the new run, and its silence would be counted from them.
+  quiet_from_tick_ = 0;
+  retry_from_tick_ = 0;
   std::lock_guard lock(shared_->mutex);
   shared_->start = start;
   shared_->clock.Restart();
+  shared_->synth = ToneSynth(kSampleRate, shared_->amplitude);
 }
 
 AudioOut::~AudioOut() {

@@ -28,7 +28,8 @@ class AudioOut {
   // start is the moment of tick 0; amplitude the tones' height (VolumeAmplitude). At 0 no
   // output is opened at all.
   AudioOut(Clock::time_point start, double amplitude, Opening opening = Opening::kAtOnce);
-  // The tick clock started again at this moment.
+  // The tick clock started again at this moment (the game runs again from its start): the
+  // tones of the run before are dropped.
   void Restart(Clock::time_point start);
   ~AudioOut();
   AudioOut(const AudioOut&) = delete;
