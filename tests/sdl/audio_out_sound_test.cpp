@@ -71,12 +71,12 @@ class AudioOutSoundTest : public testing::Test {
   // Waits until the output has written a third of a second since it opened, far past a tone
   // that starts as it opens (SDL writes the file in blocks, so its size lags behind). The
   // deadline is one only a hang reaches.
-  void WaitForTheOutput(double seconds = 1.0 / 3) {
-    const auto kBytes = static_cast<std::uintmax_t>(seconds * kSampleRate) * sizeof(int16_t);
+  void WaitForTheOutput() {
+    constexpr std::uintmax_t kBytes = kSampleRate / 3 * sizeof(int16_t);
     const auto until = AudioOut::Clock::now() + std::chrono::seconds(60);
     std::error_code error;
     while (std::filesystem::file_size(file_, error) < kBytes || error) {
-      ASSERT_LT(AudioOut::Clock::now(), until) << "the output wrote no " << seconds << " s in 60 s";
+      ASSERT_LT(AudioOut::Clock::now(), until) << "the output wrote no third of a second in 60 s";
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
   }
@@ -157,10 +157,19 @@ TEST_F(AudioOutSoundTest, ARestartedClockDropsTheTonesOfTheRunBefore) {
   audio.Restart(start);
   now = TicksSince(start);
   audio.Add(Note{now + 4, now + 4.5, now + 4.5, 300});
-  // The output opened with the clock: it has played the new tone once it holds a little more.
-  WaitForTheOutput((now + 5) / kTicksPerSecond + 0.1);
-  if (HasFatalFailure()) return;
-  EXPECT_NEAR(SignChanges(Samples(file_)), 2 * 300 * 0.5 / kTicksPerSecond, 2)
+  // Whenever the output began to write, the file holds the tone once a tenth of a second of
+  // silence follows sound in it (the two tones, had both played, are one tick apart).
+  const auto until = AudioOut::Clock::now() + std::chrono::seconds(60);
+  std::vector<int16_t> samples;
+  while (true) {
+    ASSERT_LT(AudioOut::Clock::now(), until) << "no tone followed by silence in 60 s";
+    samples = Samples(file_);
+    std::size_t last = samples.size();
+    while (last > 0 && samples[last - 1] == 0) --last;
+    if (last > 0 && samples.size() - last >= kSampleRate / 10) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_NEAR(SignChanges(samples), 2 * 300 * 0.5 / kTicksPerSecond, 2)
       << "the 440 Hz tone queued before the restart was played";
 }
 
