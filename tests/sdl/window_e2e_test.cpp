@@ -367,9 +367,16 @@ class WindowTest : public testing::Test {
     env.insert(env.end(), {"DISPLAY=" + display_, "SDL_VIDEODRIVER=x11"});
     game_ = std::make_unique<Process>(argv, env, (work_ / "game.log").string(), close_stderr);
     ASSERT_NE(game_->Pid(), 0);
-    const std::string found =
-        X("timeout 20 xdotool search --sync --onlyvisible --pid " + std::to_string(game_->Pid()));
-    window_ = std::strtoul(found.c_str(), nullptr, 10);
+    // xdotool's search can end at once with nothing found, as when a window it looks at goes
+    // away under it: it is asked again until it finds the game's window.
+    const auto until = Clock::now() + seconds(60);
+    window_ = 0;
+    while (window_ == 0 && Clock::now() < until) {
+      const std::string found =
+          X("timeout 20 xdotool search --sync --onlyvisible --pid " + std::to_string(game_->Pid()));
+      window_ = std::strtoul(found.c_str(), nullptr, 10);
+      if (window_ == 0) std::this_thread::sleep_for(milliseconds(50));
+    }
     ASSERT_NE(window_, 0UL) << "no window: " << ReadFile(work_ / "game.log");
     X("xdotool windowfocus --sync " + std::to_string(window_));
   }
