@@ -71,14 +71,20 @@ class AudioOutSoundTest : public testing::Test {
   // Waits until the output has written a third of a second since it opened, far past a tone
   // that starts as it opens (SDL writes the file in blocks, so its size lags behind). The
   // deadline is one only a hang reaches.
-  void WaitForTheOutput() {
-    constexpr std::uintmax_t kBytes = kSampleRate / 3 * sizeof(int16_t);
+  void WaitForTheOutput(double seconds = 1.0 / 3) {
     const auto until = AudioOut::Clock::now() + std::chrono::seconds(60);
-    std::error_code error;
-    while (std::filesystem::file_size(file_, error) < kBytes || error) {
-      ASSERT_LT(AudioOut::Clock::now(), until) << "the output wrote no third of a second in 60 s";
+    while (Written() < seconds) {
+      ASSERT_LT(AudioOut::Clock::now(), until) << "the output wrote no " << seconds << " s in 60 s";
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
+  }
+
+  // What the output has written so far, in seconds. (Its samples can be read only once it
+  // has closed the file: Windows lets no one else read a file SDL's output has open.)
+  double Written() {
+    std::error_code error;
+    const std::uintmax_t bytes = std::filesystem::file_size(file_, error);
+    return error ? 0 : static_cast<double>(bytes / sizeof(int16_t)) / kSampleRate;
   }
 
   const std::filesystem::path file_ = std::filesystem::temp_directory_path() /
@@ -151,26 +157,20 @@ TEST_F(AudioOutSoundTest, TheFirstToneAfterASleepStartsAloneAsTheOutputOpens) {
 // played on the new run's clock.
 TEST_F(AudioOutSoundTest, ARestartedClockDropsTheTonesOfTheRunBefore) {
   const auto start = AudioOut::Clock::now();
-  AudioOut audio(start, VolumeAmplitude(kDefaultVolume));
-  double now = TicksSince(start);
-  audio.Add(Note{now + 2, now + 3, now + 3, 440});
-  audio.Restart(start);
-  now = TicksSince(start);
-  audio.Add(Note{now + 4, now + 4.5, now + 4.5, 300});
-  // Whenever the output began to write, the file holds the tone once a tenth of a second of
-  // silence follows sound in it (the two tones, had both played, are one tick apart).
-  const auto until = AudioOut::Clock::now() + std::chrono::seconds(60);
-  std::vector<int16_t> samples;
-  while (true) {
-    ASSERT_LT(AudioOut::Clock::now(), until) << "no tone followed by silence in 60 s";
-    samples = Samples(file_);
-    std::size_t last = samples.size();
-    while (last > 0 && samples[last - 1] == 0) --last;
-    if (last > 0 && samples.size() - last >= kSampleRate / 10) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  {
+    AudioOut audio(start, VolumeAmplitude(kDefaultVolume));
+    // The output is under way, however long it took to open.
+    WaitForTheOutput();
+    if (HasFatalFailure()) return;
+    const double written = Written();
+    const double now = TicksSince(start);
+    audio.Add(Note{now + 2, now + 3, now + 3, 440});
+    audio.Restart(start);
+    // A second more of the output is far past the tone's time, however far behind it runs.
+    WaitForTheOutput(written + 1);
+    if (HasFatalFailure()) return;
   }
-  EXPECT_NEAR(SignChanges(samples), 2 * 300 * 0.5 / kTicksPerSecond, 2)
-      << "the 440 Hz tone queued before the restart was played";
+  EXPECT_EQ(SignChanges(Samples(file_)), 0) << "the tone queued before the restart was played";
 }
 
 }  // namespace
