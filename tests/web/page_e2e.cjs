@@ -196,7 +196,7 @@ pageTest('a game shared as a link replays in a new page, then the player takes o
   await until(page, () => window.kelvaraProbes.sharedLink, null, 'the shared link');
   const link = await page.evaluate(() => window.kelvaraProbes.sharedLink);
   const recording = await page.evaluate(() => window.kelvaraProbes.recording());
-  assert.match(recording, /^# kelvara --time 12:00:00\n# recording format 2\nat /);
+  assert.match(recording, /^# kelvara --time 12:00:00\n# recording format 2\n(at|late) /);
   assert.ok(link.startsWith(run.server.url + '#recording='), link);
   // The download is the same recording, for kelvara --replay.
   const [download] = await Promise.all([

@@ -295,13 +295,16 @@ function median(values) {
 // The script's lines as the page's game took them, each at its moment (from the page's
 // recording), for a headless run of the same game: the computer's picks go by the clock's
 // second, so the bare script, typed at the headless host's first waits, plays the page's game
-// only while the page keeps up with them. The inputs themselves must be the script's.
+// only while the page keeps up with them. The inputs themselves must be the script's; a busy
+// machine may add `late` lines (a wait that ended a tick or more past its moment), which the
+// headless run needs to play the same game but which are no input.
 async function stamped(page, script) {
   const lines = (await page.evaluate(() => window.kelvaraProbes.recording()))
     .split('\n')
     .filter((line) => line !== '' && !line.startsWith('#'));
   const input = (line) => line.replace(/^(at \S+|and) /, '').replace(/^click \d+ \d+$/, '$& left');
-  assert.deepEqual(lines.map(input), script.map(input));
+  const typed = lines.filter((line) => !line.startsWith('late '));
+  assert.deepEqual(typed.map(input), script.map(input));
   return lines;
 }
 
