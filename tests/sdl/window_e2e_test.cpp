@@ -455,13 +455,18 @@ class WindowTest : public testing::Test {
     const fs::path script_file = work_ / "replay.txt";
     const fs::path screenshot = work_ / "replay.png";
     const fs::path dump = work_ / "replay.raw";
+    // Each replay saves into a folder of its own, found empty: not into the folder the tests
+    // run in, where the replays of tests side by side would save over each other's game.
+    const fs::path saves = work_ / "replay_saves";
     fs::remove(screenshot);
     fs::remove(dump);
+    fs::remove_all(saves);
+    fs::create_directory(saves);
     std::ofstream(script_file) << script << "screenshot " << screenshot.string() << "\ndump "
                                << dump.string() << '\n';
     const std::string command = std::string(KELVARA_BINARY) + " --headless --time " + time_ +
-                                (mouse_ ? "" : " --no-mouse") + " --script " +
-                                script_file.string() + " >/dev/null 2>&1";
+                                (mouse_ ? "" : " --no-mouse") + " --save-dir " + saves.string() +
+                                " --script " + script_file.string() + " >/dev/null 2>&1";
     EXPECT_EQ(std::system(command.c_str()), 0) << command;
     return {ReadScreenshot(screenshot), ReadFile(dump)};
   }
