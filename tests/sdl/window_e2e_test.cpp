@@ -1013,6 +1013,25 @@ class SeekWindowTest : public WindowTest {
 
   std::string Title() { return X("xdotool getwindowname " + std::to_string(window_)); }
 
+  // Waits until the title says the replay is paused, and returns the move it names.
+  int PausedAt() {
+    const auto until = Clock::now() + seconds(60);
+    std::string title;
+    while (Clock::now() < until) {
+      title = Title();
+      int k = 0;
+      int of = 0;
+      char paused[7] = {};
+      if (std::sscanf(title.c_str(), "Kelvara: move %d of %d, %6s", &k, &of, paused) == 3 &&
+          std::string(paused) == "paused") {
+        return k;
+      }
+      std::this_thread::sleep_for(milliseconds(50));
+    }
+    ADD_FAILURE() << "the title says \"" << title << "\", not that the replay is paused";
+    return -1;
+  }
+
   void ExpectTitle(const std::string& expected) {
     const auto until = Clock::now() + seconds(60);
     std::string title;
@@ -1062,16 +1081,18 @@ TEST_F(SeekWindowTest, KeysSeekByPlacementAndTheGameTakenOverAnywhereRecordsWhol
     SeekWith(keys, k, recording);
     if (HasFatalFailure()) return;
   }
-  // Keys that are not the replay's change nothing; Space plays on and pauses again.
+  // Keys that are not the replay's change nothing; Space plays on and pauses again, at move
+  // 3 or, on a machine slow to send the second Space, at a later one.
   Keys("h s Right");
   ExpectTitle("Kelvara: move 2 of 235, paused");
   Keys("space");
   ExpectTitle("Kelvara: move 3 of 235, playing");
   Keys("space");
-  ExpectTitle("Kelvara: move 3 of 235, paused");
-  if (HasFatalFailure()) return;
+  const int paused = PausedAt();
+  EXPECT_GE(paused, 3);
+  ASSERT_LT(paused, 20);
   std::string to_twenty;
-  for (int k = 3; k < 20; ++k) to_twenty += " Right";
+  for (int k = paused; k < 20; ++k) to_twenty += " Right";
   SeekWith(to_twenty, 20, recording);
   if (HasFatalFailure()) return;
   EXPECT_FALSE(fs::exists(continued) && fs::file_size(continued) > 0)
