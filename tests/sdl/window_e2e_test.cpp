@@ -133,6 +133,16 @@ std::string ReadFile(const fs::path& path) {
   return text.str();
 }
 
+// The inputs (keys and clicks) a recording holds.
+int InputsIn(const std::string& recording) {
+  int count = 0;
+  std::istringstream lines(recording);
+  for (std::string line; std::getline(lines, line);) {
+    count += line.find(" key ") != std::string::npos || line.find(" click ") != std::string::npos;
+  }
+  return count;
+}
+
 using Picture = std::vector<uint32_t>;  // 640 x 200, 0xRRGGBB
 
 // The screenshot's pixels; empty when it is missing, unreadable or not 640 x 200.
@@ -402,16 +412,37 @@ class WindowTest : public testing::Test {
     return picture;
   }
 
+  // What the headless host shows at the next wait for input after the script.
+  struct Replay {
+    Picture picture;
+    std::string dump;
+  };
+
   // Waits until the window shows exactly the expected picture.
   void ExpectWindowShows(const Picture& expected, const std::string& what,
                          ViewSize size = {1280, 960}) {
     ExpectWindowShows([&] { return expected; }, what, size);
   }
 
-  // Waits until the window shows what the headless host replays the recording so far to; the
-  // recording is read again at every look, as it grows while the game plays.
-  void ExpectWindowFollows(const fs::path& record, const std::string& what) {
-    ExpectWindowShows([&] { return Headless(ReadFile(record)).picture; }, what);
+  // Waits until the recording holds this many inputs and the window shows what the headless
+  // host replays the recording so far to; that replay is returned. The recording is read again
+  // at every look, as it grows while the game plays: on a busy machine a wait of the window's
+  // game may end late, and the line that says so, which the replay needs to play the same game
+  // (the computer's picks and the coin go by the clock's second), comes after the input.
+  Replay ExpectWindowFollows(const fs::path& record, const std::string& what, int inputs = 0) {
+    (void)Recorded(record, inputs);
+    Replay replay;
+    ExpectWindowShows(
+        [&] {
+          replay = Headless(ReadFile(record));
+          return replay.picture;
+        },
+        what);
+    return replay;
+  }
+  // The same for the game's own recording (StartGame's).
+  Replay ExpectWindowFollows(const std::string& what, int inputs = 0) {
+    return ExpectWindowFollows(work_ / "record.txt", what, inputs);
   }
 
   // The same with the expected picture asked for again at every look. kOne: the window must
@@ -445,12 +476,6 @@ class WindowTest : public testing::Test {
            << ", " << first / kWidth << ")";
   }
 
-  // What the headless host shows at the next wait for input after the script.
-  struct Replay {
-    Picture picture;
-    std::string dump;
-  };
-
   Replay Headless(const std::string& script) {
     const fs::path script_file = work_ / "replay.txt";
     const fs::path screenshot = work_ / "replay.png";
@@ -478,14 +503,7 @@ class WindowTest : public testing::Test {
     std::string text;
     while (Clock::now() < until) {
       text = ReadFile(record);
-      int count = 0;
-      std::istringstream lines(text);
-      for (std::string line; std::getline(lines, line);) {
-        if (line.find(" key ") != std::string::npos || line.find(" click ") != std::string::npos) {
-          ++count;
-        }
-      }
-      if (count >= inputs) return text;
+      if (InputsIn(text) >= inputs) return text;
       std::this_thread::sleep_for(milliseconds(50));
     }
     ADD_FAILURE() << "the recording lacks input " << inputs << ":\n" << text;
@@ -602,12 +620,11 @@ class WindowTest : public testing::Test {
 
 TEST_F(WindowTest, PlaysWithTheMouseAndSoundsItsTones) {
   StartGame("09:30:00", true);
-  ExpectWindowShows(Headless("").picture, "coin_prompt");
+  ExpectWindowFollows("coin_prompt");
   if (HasFatalFailure()) return;
 
   Keys("h");
-  Replay turn = Headless(Recorded(1));
-  ExpectWindowShows(turn.picture, "first_turn");
+  Replay turn = ExpectWindowFollows("first_turn", 1);
   if (HasFatalFailure()) return;
 
   // A click on a piece is refused with the bell; a click on a cell that captures is played.
@@ -617,19 +634,18 @@ TEST_F(WindowTest, PlaysWithTheMouseAndSoundsItsTones) {
   const std::optional<CellPosition> capturing_nothing = RedMove(grid, false);
   ASSERT_TRUE(red && legal && capturing_nothing);
   ClickCell(*red);
-  ExpectWindowShows(Headless(Recorded(2)).picture, "refused");
+  ExpectWindowFollows("refused", 2);
   WaitForBells(1);
   if (HasFatalFailure()) return;
   // A placement that captures nothing is taken back with two bells.
   ClickCell(*capturing_nothing);
-  ExpectWindowShows(Headless(Recorded(3)).picture, "taken_back");
+  ExpectWindowFollows("taken_back", 3);
   WaitForBells(3);
   if (HasFatalFailure()) return;
   ClickCell(*legal);
-  turn = Headless(Recorded(4));
-  EXPECT_NE(ReadGrid(turn.dump).At(legal->column, legal->row), Cell::kEmpty);
-  ExpectWindowShows(turn.picture, "after_the_move");
+  turn = ExpectWindowFollows("after_the_move", 4);
   if (HasFatalFailure()) return;
+  EXPECT_NE(ReadGrid(turn.dump).At(legal->column, legal->row), Cell::kEmpty);
 
   ExpectClosingEndsTheGame();
   const std::string record = ReadFile(work_ / "record.txt");
@@ -660,28 +676,26 @@ TEST_F(WindowTest, PlaysWithTheMouseAndSoundsItsTones) {
 
 TEST_F(WindowTest, PlaysWithTheKeyboardCursor) {
   StartGame("21:15:00", false, "100");
-  ExpectWindowShows(Headless("").picture, "coin_prompt");
+  ExpectWindowFollows("coin_prompt");
   if (HasFatalFailure()) return;
 
   Keys("t");
-  const Replay turn = Headless(Recorded(1));
-  ExpectWindowShows(turn.picture, "first_turn");
+  const Replay turn = ExpectWindowFollows("first_turn", 1);
   if (HasFatalFailure()) return;
 
   Keys("Right");
-  ExpectWindowShows(Headless(Recorded(2)).picture, "cursor_moved");
+  ExpectWindowFollows("cursor_moved", 2);
   if (HasFatalFailure()) return;
 
   // The boss screen's cursor blinks, drawn again on its own, and the game comes back whole.
   Keys("b");
-  Picture boss = Headless(Recorded(3)).picture;
-  ExpectWindowShows(boss, "boss_screen_cursor_on");
+  Picture boss = ExpectWindowFollows("boss_screen_cursor_on", 3).picture;
   if (HasFatalFailure()) return;
   for (int y = 8; y < 16; ++y) std::fill_n(&boss[y * kWidth + 3 * 8], 8, 0x000000u);
   ExpectWindowShows(boss, "boss_screen_cursor_off");
   if (HasFatalFailure()) return;
   Keys("Escape");
-  ExpectWindowShows(Headless(Recorded(4)).picture, "back_from_the_boss_screen");
+  ExpectWindowFollows("back_from_the_boss_screen", 4);
   if (HasFatalFailure()) return;
 
   // From cell (2, 1) to a cell that captures, then the space bar.
@@ -693,10 +707,9 @@ TEST_F(WindowTest, PlaysWithTheKeyboardCursor) {
   for (int column = 2; column > legal->column; --column, ++inputs) keys += " Left";
   for (int row = 1; row < legal->row; ++row, ++inputs) keys += " Down";
   Keys(keys + " space");
-  const Replay after = Headless(Recorded(inputs + 1));
-  EXPECT_NE(ReadGrid(after.dump).At(legal->column, legal->row), Cell::kEmpty);
-  ExpectWindowShows(after.picture, "after_the_move");
+  const Replay after = ExpectWindowFollows("after_the_move", inputs + 1);
   if (HasFatalFailure()) return;
+  EXPECT_NE(ReadGrid(after.dump).At(legal->column, legal->row), Cell::kEmpty);
 
   ExpectClosingEndsTheGame();
   ExpectPeak(Bursts(Audio()), 100);
@@ -822,11 +835,10 @@ TEST_F(WindowTest, RecordingsAtTheLastTickPlayToTheirEnd) {
 // where the last click put it moved it all the same: the replay shows it there too.
 TEST_F(WindowTest, APointerBroughtBackWhereTheGameTookItFromIsReplayedThere) {
   StartGame("09:30:00", true);
-  ExpectWindowShows(Headless("").picture, "coin_prompt");
+  ExpectWindowFollows("coin_prompt");
   if (HasFatalFailure()) return;
   Keys("h");
-  const Replay turn = Headless(Recorded(1));
-  ExpectWindowShows(turn.picture, "first_turn");
+  const Replay turn = ExpectWindowFollows("first_turn", 1);
   if (HasFatalFailure()) return;
   const std::optional<CellPosition> legal = RedMove(ReadGrid(turn.dump));
   ASSERT_TRUE(legal);
@@ -955,8 +967,7 @@ TEST_F(WindowTest, AGameStoppedWhileItWasPlayedReplaysToTheSamePictureAndSave) {
 // toggle brings the window back as it was.
 TEST_F(WindowTest, FullScreenWithoutAWindowManagerAndBack) {
   StartGame("09:30:00", true);
-  const Picture prompt = Headless("").picture;
-  ExpectWindowShows(prompt, "coin_prompt");
+  const Picture prompt = ExpectWindowFollows("coin_prompt").picture;
   if (HasFatalFailure()) return;
   const std::string before = X("xdotool getwindowgeometry " + std::to_string(window_));
   Keys("F11");
@@ -973,13 +984,15 @@ TEST_F(WindowTest, FullScreenWithoutAWindowManagerAndBack) {
 // With standard error closed, the line that says there is no sound has nowhere to go: it is
 // dropped, and neither lands in one of the window's connections nor ends the game.
 TEST_F(WindowTest, WithStandardErrorClosedAndNoSoundTheGamePlaysSilently) {
-  Launch("09:30:00", true, {KELVARA_BINARY, "--time", "09:30:00"},
+  Launch("09:30:00", true,
+         {KELVARA_BINARY, "--time", "09:30:00", "--record", (work_ / "record.txt").string()},
          {"SDL_AUDIODRIVER=no-such-driver"}, /*close_stderr=*/true);
   if (HasFatalFailure()) return;
-  ExpectWindowShows(Headless("").picture, "coin_prompt");
+  ExpectWindowFollows("coin_prompt");
   if (HasFatalFailure()) return;
+  // The coin falls by the clock's second at the key, which the recording holds.
   Keys("h");
-  ExpectWindowShows(Headless("key h\n").picture, "first_turn");
+  ExpectWindowFollows("first_turn", 1);
   if (HasFatalFailure()) return;
   ExpectClosingEndsTheGame();
   EXPECT_EQ(ReadFile(work_ / "game.log"), "");
@@ -1101,28 +1114,20 @@ TEST_F(SeekWindowTest, KeysSeekByPlacementAndTheGameTakenOverAnywhereRecordsWhol
   Keys("Escape");
   ExpectTitle("Kelvara");
   if (HasFatalFailure()) return;
-  // Each move is played where the headless game, given the new recording so far, waits for it.
-  int clicks = 0;
-  std::string recorded;
-  {
-    std::istringstream lines(ReadFile(continued));
-    for (std::string line; std::getline(lines, line);)
-      clicks += line.find(" click ") != std::string::npos;
-  }
-  recorded = ReadFile(continued);
+  // Each move is played where the headless game, given the new recording so far, waits for it
+  // (the window is there too once the computer has moved).
+  int inputs = InputsIn(ReadFile(continued));
   for (int move = 0; move < 3; ++move) {
     SCOPED_TRACE(move);
-    const Replay now = Headless(recorded);
-    // The window is there too once the computer has moved.
-    ExpectWindowShows(now.picture, "before_move_" + std::to_string(move));
+    const Replay now =
+        ExpectWindowFollows(continued, "before_move_" + std::to_string(move), inputs);
     if (HasFatalFailure()) return;
     const std::optional<CellPosition> legal = RedMove(ReadGrid(now.dump));
     ASSERT_TRUE(legal);
     ClickCell(*legal);
-    recorded = Recorded(++clicks);
+    ++inputs;
   }
-  const Replay end = Headless(recorded);
-  ExpectWindowShows(end.picture, "taken_over");
+  const Replay end = ExpectWindowFollows(continued, "taken_over", inputs);
   if (HasFatalFailure()) return;
   ExpectClosingEndsTheGame();
   const std::string text = ReadFile(continued);
@@ -1164,7 +1169,8 @@ TEST_F(SeekWindowTest, ASeekLeavesTheSavedGameOnTheDiskAlone) {
   const fs::path scratch = work_ / "tmp";
   fs::create_directories(scratch);
   Launch(time_, mouse_,
-         {KELVARA_BINARY, "--replay", recording.string(), "--save-dir", saves.string()},
+         {KELVARA_BINARY, "--replay", recording.string(), "--save-dir", saves.string(), "--record",
+          (work_ / "record.txt").string()},
          {"SDL_AUDIODRIVER=dummy", "TMPDIR=" + scratch.string()});
   if (HasFatalFailure()) return;
   // To its last placement at once, long before the replay itself comes to the save.
@@ -1179,13 +1185,9 @@ TEST_F(SeekWindowTest, ASeekLeavesTheSavedGameOnTheDiskAlone) {
   ExpectTitle("Kelvara");
   if (HasFatalFailure()) return;
   EXPECT_EQ(ReadFile(saves / "KELVAR.GM"), earlier);
-  // The player's own save, at the player's turn, goes to the player's saved game.
-  const fs::path turn = work_ / "turn.png";
-  ASSERT_EQ(std::system((headless + recording.string() + " --screenshot " + turn.string() +
-                         " >/dev/null 2>&1")
-                            .c_str()),
-            0);
-  ExpectWindowShows(ReadScreenshot(turn), "taken_over");
+  // The player's own save, at the player's turn (once the computer has answered the last
+  // placement, live), goes to the player's saved game.
+  ExpectWindowFollows("taken_over");
   if (HasFatalFailure()) return;
   Keys("v y");
   const auto until = Clock::now() + seconds(60);
