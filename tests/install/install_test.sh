@@ -270,7 +270,14 @@ CASES
     game=$!
     # The game ends on SIGTERM with 143, as a shell shows a program ended by it.
     trap 'kill $game; wait $game || true; kill $xvfb; wait; rm -rf "$work"' EXIT
-    window=$(timeout 120 xdotool search --sync --name '^Kelvara$' | head -1)
+    # xdotool's search can end at once with nothing found, as when a window it looks at goes
+    # away under it: it is asked again until it finds the game's window.
+    window=
+    deadline=$((SECONDS + 60))
+    while [[ -z $window ]] && ((SECONDS < deadline)); do
+      window=$(timeout 20 xdotool search --sync --name '^Kelvara$' | head -1) || true
+      [[ -n $window ]] || sleep 0.1
+    done
     [[ -n $window ]] || fail "no window named Kelvara"
     # The icon comes a moment after the window. (xprop's output is taken whole: grep -q
     # would stop reading it half-way.)
