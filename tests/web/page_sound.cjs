@@ -29,8 +29,13 @@ test("the title's clicks are scheduled at their times", async () => {
   const level = await amplitude(page);
   assert.ok(level > 0 && level < 1, `level ${level}`);
   assert.equal(await page.evaluate(() => window.kelvaraProbes.speakerLevel()), level);
+  // The headless game's tones, of the page's game: on real time a busy machine may end one of
+  // its waits a tick or more late, which moves every tone after it, and the page's recording
+  // says so in a `late` line that the headless game then plays too.
+  const recording = await page.evaluate(() => window.kelvaraProbes.recording());
+  const lines = recording.split('\n').filter((line) => line !== '' && !line.startsWith('#'));
   const tones = run.game
-    .run('tones', [])
+    .run('tones', lines)
     .trace.map((line) => line.match(/^(\d+) tone (\d+) ([\d.]+)$/))
     .filter(Boolean)
     .map(([, tick, hz, ticks]) => ({ tick: Number(tick), hz: Number(hz), ticks: Number(ticks) }));
@@ -42,11 +47,18 @@ test("the title's clicks are scheduled at their times", async () => {
     assert.ok(Math.abs(note.start - tone.tick) < 1, `note ${i} at ${note.start}, not ${tone.tick}`);
     // The trace rounds a length to a tenth; the game plays it in 22nds of a tick.
     assert.ok(Math.abs(note.soundEnd - note.start - tone.ticks) < 1 / 22, `note ${i} length`);
-    assert.notEqual(note.at, null, `note ${i} was put on the audio clock`);
   });
-  // On the audio clock each as far from the first as on the tick clock, none of them late.
-  const first = notes[0];
-  notes.forEach((note, i) => {
+  // On the audio clock each as far from the first as on the tick clock, none of them late;
+  // but a tone that starts in the tick a late wait ended in had its moment go by while the
+  // machine kept the page from running, and comes as soon as it can, or not at all.
+  const lateEnds = new Set(lines.flatMap((line) => line.match(/^late \d+:\d+ (\d+)$/)?.[1] ?? []));
+  const onTime = notes
+    .map((note, i) => ({ note, i }))
+    .filter(({ note }) => !lateEnds.has(String(Math.floor(note.start))));
+  assert.ok(onTime.length >= 10, `${notes.length - onTime.length} notes after late waits`);
+  const first = onTime[0].note;
+  onTime.forEach(({ note, i }) => {
+    assert.notEqual(note.at, null, `note ${i} was put on the audio clock`);
     assert.equal(note.late, false, `note ${i} came late`);
     const apart = ((note.start - first.start) * timerCountsPerTick) / timerCountsPerSecond;
     assert.ok(
