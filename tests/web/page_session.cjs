@@ -108,8 +108,9 @@ function browserRun(prefix = '/games/kelvara/') {
 }
 
 // The contexts whose tabs run on a virtual clock: it stands still until a wait of the test
-// (until) moves it on, STEP_MS at a time, every timer of the page firing at its moment. So a
-// tab plays the same game however busy the machine is, and as fast as it can.
+// (until) moves it on, STEP_MS at a time, every timer of the page firing at its moment, and
+// only while the game waits on that clock or for the player. So a tab plays the same game
+// however busy the machine is, and as fast as it can.
 const virtualClocks = new WeakSet();
 
 // Puts the context's tabs on a virtual clock, before any of them loads the page. A tab the
@@ -165,14 +166,20 @@ async function openDesktop(run, url, options = {}) {
 // Waits until fn (run in the page, with arg) is true: on a virtual clock, moving it on between
 // two looks (unless still, for what comes without the clock); on real time, as the page goes.
 // Until the game has started its clock, the virtual one stands still, so that the game's
-// moments are the same in every run. what names the wait if only a hang ends it.
+// moments are the same in every run; and while the game waits for the browser to keep its
+// save, which takes the machine's own time: a clock moved on meanwhile would end the game's
+// next wait late, by as much as the machine was slow. what names the wait if only a hang
+// ends it.
 async function until(page, fn, arg, what, { still = false } = {}) {
   if (!virtualClocks.has(page.context())) {
     await page.waitForFunction(fn, arg, { timeout: HANG_MS, polling: 'raf' });
     return;
   }
   const deadline = Date.now() + HANG_MS;
-  const started = () => window.kelvaraProbes && window.kelvaraProbes.speakerLevel() !== null;
+  const started = () =>
+    window.kelvaraProbes &&
+    window.kelvaraProbes.speakerLevel() !== null &&
+    !window.kelvaraProbes.saving();
   // A page that loads itself again meanwhile (a new build taking over) is looked at anew.
   const anew = async (action) => {
     try {
@@ -190,6 +197,7 @@ async function until(page, fn, arg, what, { still = false } = {}) {
       await anew(() => page.clock.runFor(STEP_MS));
     } else {
       // Something that comes by itself: a file read, the browser's storage, the game loading.
+      // (The clock moves on again once the game has started and no save is on its way.)
       const moves = still ? 'false' : `(${started})()`;
       await page.waitForFunction(`${moves} || (${fn})(${JSON.stringify(arg ?? null)})`, null, {
         timeout: left,

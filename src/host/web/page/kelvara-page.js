@@ -100,7 +100,7 @@
     ended: null,
   };
 
-  Object.assign(probes, sound.probes, input.probes, {
+  Object.assign(probes, sound.probes, input.probes, storage.probes, {
     // True once the game waits for the player and its picture is on the canvas, with no
     // change still to be presented.
     settled: () => clock.waitingWithAllPresented() && picture.drawn(),

@@ -10,6 +10,8 @@ function pageStorage(say) {
   let facts = null;
   let storage = true;
   let persisting = Promise.resolve();
+  // True while the game waits for its save to be in the browser's storage.
+  let saving = false;
 
   // Copies the saved game's folder into the browser's storage; wakeUp(0) once it is there,
   // wakeUp(1) when the browser refused it.
@@ -18,9 +20,11 @@ function pageStorage(say) {
       wakeUp(1);
       return;
     }
+    saving = true;
     persisting = new Promise((done) => {
       FS.syncfs(false, (error) => {
         if (error) say(NOT_KEPT);
+        saving = false;
         done();
         wakeUp(error ? 1 : 0);
       });
@@ -98,5 +102,5 @@ function pageStorage(say) {
     upload(file).catch(() => say(facts.savedGameDamaged));
   }
 
-  return { start, persist, download, load };
+  return { start, persist, download, load, probes: { saving: () => saving } };
 }
