@@ -3,6 +3,7 @@
 connections at once, a thousand slow ones, links out of its folder, a file it cannot read, a
 missing folder, requests too large, and a stream of random requests, none of which may reach
 outside the folder, end the server or leave it silent."""
+import errno
 import importlib.util
 import os
 import pathlib
@@ -77,8 +78,15 @@ class Served:
 def exchange(port, request, patience=PATIENCE):
     """Sends the bytes and reads until the server closes the connection."""
     with socket.create_connection(("127.0.0.1", port), timeout=patience) as connection:
-        connection.sendall(request)
-        connection.shutdown(socket.SHUT_WR)
+        try:
+            connection.sendall(request)
+            connection.shutdown(socket.SHUT_WR)
+        except OSError as error:
+            # A request the server refuses before it has read all of it (too large) is answered
+            # and closed at once, which resets the connection if its rest came meanwhile: the
+            # answer is still there to read, and the reading below ends at the reset.
+            if error.errno not in (errno.EPIPE, errno.ECONNRESET, errno.ENOTCONN):
+                raise
         reply = b""
         while True:
             try:
