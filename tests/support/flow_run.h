@@ -31,10 +31,11 @@ struct FlowSettings {
   // so; the longest soak session takes about 230,000 ticks and 360,000 waits. A loop that
   // never waits at all is caught by the seconds (KELVARA_HANG_SECONDS, where set, instead):
   // the test program then ends at once, with the run's name and a failure. The longest soak
-  // session takes 2 seconds on a busy machine.
+  // session takes 2 seconds on a busy machine, and 12 to 16 under the sanitizers with eight
+  // test programs sharing two busy cores; the soak's and the recordings' CTest timeout is 300.
   uint32_t tick_budget = 2'000'000;
   int64_t input_wait_budget = 4'000'000;
-  int hang_seconds = 20;
+  int hang_seconds = 60;
   // How a hung run is named: empty for the test that runs it.
   std::string name;
   // Where the run's recording goes, written as the window writes it, or nowhere.
