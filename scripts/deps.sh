@@ -5,12 +5,14 @@
 #   and Wine; test: everything)
 set -euo pipefail
 
-build_packages=(g++ cmake ninja-build pkg-config libpng-dev libsdl2-dev)
+# libpulse-dev: the window's output to the desktop's sound server.
+build_packages=(g++ cmake ninja-build pkg-config libpng-dev libsdl2-dev libpulse-dev)
 # cpack -G DEB finds the binary with file and its dependencies with dpkg-shlibdeps.
 package_packages=(dpkg-dev file)
 test_packages=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xdotool imagemagick sox
                clang libclang-rt-14-dev clang-format clang-tidy
-               desktop-file-utils appstream groff-base lintian x11-utils libxfixes-dev chromium)
+               desktop-file-utils appstream groff-base lintian x11-utils libxfixes-dev chromium
+               pulseaudio pulseaudio-utils)
 # The browser build; its test drives Debian's Chromium (above) with playwright-core, which
 # the machine's own npm installs (Debian's npm would clash with its Node.js).
 # The build precompresses the page's files with brotli and zopfli; ./play --web serves them

@@ -1,12 +1,11 @@
 #include "host/sdl/audio_out.h"
 
 #include <algorithm>
-#include <condition_variable>
 #include <iostream>
 #include <mutex>
-#include <thread>
 #include <utility>
 
+#include "host/sdl/bounded_call.h"
 #include "host/sdl/quiet_stderr.h"
 #include "host/tone_synth.h"
 
@@ -57,7 +56,7 @@ struct AudioOut::Shared {
 AudioOut::AudioOut(Clock::time_point start, double amplitude, Opening opening)
     : shared_(std::make_unique<Shared>(start, amplitude)) {
   if (!(amplitude > 0)) return;
-  if (opening == Opening::kAtOnce && StartSubsystem()) Open();
+  if (opening == Opening::kAtOnce && !OpenServer() && StartSubsystem()) Open();
   if (state_ == State::kNone) Sleep();
 }
 
@@ -76,11 +75,31 @@ bool AudioOut::StartSubsystem() {
   return true;
 }
 
+bool AudioOut::OpenServer() {
+  if (!server_wanted_) return false;
+  pulse_ = PulseOut::Connect(shared_->start, shared_->amplitude);
+  if (pulse_ == nullptr) {
+    server_wanted_ = false;
+    return false;
+  }
+  state_ = State::kServer;
+  return true;
+}
+
+void AudioOut::CloseServer() {
+  if (pulse_ == nullptr) return;
+  // A server that hangs holds the connection's thread: it is left behind, as a stuck
+  // output is.
+  if (!pulse_->Close(kCloseTimeout)) (void)pulse_.release();
+  pulse_.reset();
+}
+
 void AudioOut::Restart(Clock::time_point start) {
   // The ticks of the run before mean nothing on the new clock: its tones still to come would
   // sound at their old ticks in the new run, and its silence would be counted from them.
   quiet_from_tick_ = 0;
   retry_from_tick_ = 0;
+  if (pulse_ != nullptr) pulse_->Restart(start);
   std::lock_guard lock(shared_->mutex);
   shared_->start = start;
   shared_->clock.Restart();
@@ -88,6 +107,7 @@ void AudioOut::Restart(Clock::time_point start) {
 }
 
 AudioOut::~AudioOut() {
+  CloseServer();
   Close();
   if (state_ == State::kStuck) {
     // The output's thread may still run: leave it what it points to, and leave SDL's audio
@@ -99,6 +119,17 @@ AudioOut::~AudioOut() {
 }
 
 void AudioOut::Add(const Note& note) {
+  if (state_ == State::kServer) {
+    if (!pulse_->Failed()) {
+      pulse_->Add(note);
+      return;
+    }
+    // The server went away: SDL's output from now on (or silence, said once).
+    CloseServer();
+    server_wanted_ = false;
+    state_ = State::kNone;
+    Sleep();
+  }
   if (state_ == State::kAsleep && !Wake(note)) return;
   if (state_ != State::kOpen) return;
   quiet_from_tick_ = std::max(quiet_from_tick_, note.end_ticks);
@@ -114,6 +145,7 @@ bool AudioOut::Wake(const Note& note) {
     retry_from_tick_ = std::max(retry_from_tick_, note.end_ticks + kSleepTicks);
     return false;
   }
+  if (OpenServer()) return true;
   if (StartSubsystem()) Open();
   if (state_ == State::kOpen) return true;
   retry_from_tick_ = note.end_ticks + kSleepTicks;
@@ -131,11 +163,16 @@ void AudioOut::Sleep() {
 }
 
 std::optional<double> AudioOut::SleepTick() const {
+  if (state_ == State::kServer) return pulse_->CorkTick();
   if (state_ != State::kOpen) return std::nullopt;
   return quiet_from_tick_ + kSleepTicks;
 }
 
 void AudioOut::Idle(double now_ticks) {
+  if (state_ == State::kServer) {
+    pulse_->Idle(now_ticks);
+    return;
+  }
   if (state_ != State::kOpen || now_ticks < quiet_from_tick_ + kSleepTicks) return;
   Close();
   if (state_ != State::kStuck) Sleep();
@@ -173,22 +210,8 @@ void AudioOut::Close() {
   const SDL_AudioDeviceID device = std::exchange(device_, 0);
   // An output that hangs must not hang the game, least of all when it ends: close it on a
   // thread of its own and stop waiting for it after a while.
-  auto done = std::make_shared<std::pair<std::mutex, std::condition_variable>>();
-  auto closed = std::make_shared<bool>(false);
-  std::thread closer([device, done, closed] {
-    SDL_CloseAudioDevice(device);
-    std::lock_guard lock(done->first);
-    *closed = true;
-    done->second.notify_one();
-  });
-  std::unique_lock lock(done->first);
-  if (done->second.wait_for(lock, kCloseTimeout, [&] { return *closed; })) {
-    lock.unlock();
-    closer.join();
-  } else {
+  if (!FinishesWithin(kCloseTimeout, [device] { SDL_CloseAudioDevice(device); }))
     state_ = State::kStuck;
-    closer.detach();
-  }
 }
 
 void AudioOut::OnDeviceRemoved(SDL_AudioDeviceID device) {

@@ -1,5 +1,8 @@
-// The sound card side of the speaker: opens the default output at 48 kHz and renders the note
-// timeline into it from the audio thread. The output, and SDL's audio with it, is closed after
+// The sound card side of the speaker. Where the desktop has a sound server (PulseAudio, or
+// PipeWire's server of the same protocol) the tones go to it directly, stretch by stretch
+// (PulseOut), and it has nothing to do between them; elsewhere, or when it does not answer,
+// SDL's default output is opened at 48 kHz and the note timeline rendered into it from the
+// audio thread. The output, and SDL's audio with it, is closed after
 // a few seconds of silence (a game waiting for a move should cost nothing, not even a wake-up)
 // and opened again for the next tone; when it
 // goes away while in use (headphones unplugged), the default output is opened again. Without
@@ -14,6 +17,7 @@
 #include <optional>
 
 #include "device/host.h"
+#include "host/sdl/pulse_out.h"
 
 namespace kelvara {
 
@@ -47,7 +51,8 @@ class AudioOut {
 
  private:
   struct Shared;
-  enum class State { kNone, kOpen, kAsleep, kStuck };
+  // kServer: the tones go to the sound server (pulse_).
+  enum class State { kNone, kOpen, kAsleep, kStuck, kServer };
 
   // SDL's audio subsystem up (it is let go while the output sleeps); false when it fails.
   bool StartSubsystem();
@@ -55,11 +60,18 @@ class AudioOut {
   bool Wake(const Note& note);
   // The output closed (or never opened) and SDL's audio let go until a later tone.
   void Sleep();
+  // The sound server's output, when it is to be used and answers.
+  bool OpenServer();
+  // Lets the server's output go (when the server went away, or at the end).
+  void CloseServer();
   void Open();
   void Close();
   void SayOnce(const char* what);
 
   std::unique_ptr<Shared> shared_;
+  std::unique_ptr<PulseOut> pulse_;
+  // The sound server is tried until it fails once; then SDL's output takes over.
+  bool server_wanted_ = PulseOut::Wanted();
   State state_ = State::kNone;
   SDL_AudioDeviceID device_ = 0;
   bool subsystem_ = false;
