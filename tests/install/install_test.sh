@@ -310,8 +310,10 @@ CASES
     [[ $(dpkg-deb -f "$deb" Section) == games ]] || fail "the section is not games"
     depends=$(dpkg-deb -f "$deb" Depends)
     libraries=(libc6 libpng16-16)
-    # A build without the window host does not link SDL.
-    if grep -q '^KELVARA_SDL:BOOL=ON$' "$build/CMakeCache.txt"; then libraries+=(libsdl2-2.0-0); fi
+    # A build without the window host links neither SDL nor the sound server's library.
+    if grep -q '^KELVARA_SDL:BOOL=ON$' "$build/CMakeCache.txt"; then
+      libraries+=(libsdl2-2.0-0 libpulse0)
+    fi
     for library in "${libraries[@]}"; do
       grep -q "\b$library\b" <<<"$depends" || fail "Depends lacks $library: $depends"
     done
