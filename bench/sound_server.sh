@@ -3,13 +3,14 @@
 # switches of all its threads) over the 10 s after a move, with a null sink standing in for a
 # sound card, beside GNOME's board game iagno measured the same way in the same run.
 #
-#   bench/sound_server.sh [--pipewire] [path/to/kelvara ...]
+#   bench/sound_server.sh [--pipewire | --rewinds] [path/to/kelvara ...]
 #
 # Each game given is measured in turn (so a build from before a change and one from after can
 # be compared in one run); then iagno where it is installed (with libcanberra-pulse, which
 # plays its sounds through the server). The server runs under a private XDG_RUNTIME_DIR and
 # HOME of its own: PulseAudio by default, PipeWire with pipewire-pulse and WirePlumber with
-# --pipewire (packages pulseaudio, or pipewire, pipewire-pulse and wireplumber). Everything
+# --pipewire (packages pulseaudio, or pipewire, pipewire-pulse and wireplumber); --rewinds lets
+# PulseAudio's null sink rewind, as a sound card's does (see below). Everything
 # runs under one Xvfb of its own. The moves are those of bench/window_figures.sh: Kelvara's
 # computer moves first at 12:00:00 after the call of heads, iagno's player takes the cell left
 # of the opening's four. KELVARA_SOUND_RUNS=N repeats the whole round N times (default 1).
@@ -17,8 +18,12 @@ set -euo pipefail
 PATH=$PATH:/usr/games
 
 pipewire=
+rewinds=norewinds=1
 if [[ ${1:-} == --pipewire ]]; then
   pipewire=1
+  shift
+elif [[ ${1:-} == --rewinds ]]; then
+  rewinds=
   shift
 fi
 binaries=("$@")
@@ -58,8 +63,12 @@ export DBUS_SESSION_BUS_ADDRESS
 # linked). PulseAudio's null sink is kept from rewinding: after the rewind that ends a stream's
 # underrun, version 16's sleeps for its longest latency (2 s), so a client that writes only
 # what the server asks for (SDL does) stalls after its first buffer. A sound card's sink has no
-# such fault, and without rewinds the server does no less work per buffer. As root,
-# PulseAudio warns and carries on.
+# such fault, and without rewinds the server does no less work per buffer. But a stream that
+# rests between its tones, as Kelvara's own output does, is started again by a rewind on a
+# sound card's sink, and the null sink without them sets its pace by the stream's corked
+# request too: --rewinds measures the sink as a sound card's (SDL's stream then stalls, so a
+# build that plays through SDL shows a silent game's figures). As root, PulseAudio warns and
+# carries on.
 if [[ -n $pipewire ]]; then
   mkdir -p "$HOME/.config/pipewire/pipewire.conf.d"
   cat >"$HOME/.config/pipewire/pipewire.conf.d/null-sink.conf" <<'EOF'
@@ -85,10 +94,10 @@ EOF
   done
 else
   pulseaudio -n --daemonize=no --exit-idle-time=-1 --realtime=no --high-priority=no \
-    --log-target=stderr -L "module-null-sink sink_name=null norewinds=1" -L module-native-protocol-unix \
+    --log-target=stderr -L "module-null-sink sink_name=null $rewinds" -L module-native-protocol-unix \
     -L module-suspend-on-idle >"$work/pulseaudio.log" 2>&1 &
   server_pids+=($!)
-  server_name="PulseAudio"
+  server_name="PulseAudio${rewinds:+ (norewinds)}"
 fi
 for _ in $(seq 100); do [[ -S $XDG_RUNTIME_DIR/pulse/native ]] && break; sleep 0.1; done
 [[ -S $XDG_RUNTIME_DIR/pulse/native ]] || { echo "sound_server: no server started" >&2; exit 1; }
