@@ -17,16 +17,17 @@ namespace {
 
 constexpr int kSampleRate = 48000;
 constexpr double kTicksPerSample = kTicksPerSecond / kSampleRate;
-// What the stream asks of the server: to hold about this much ahead of what it plays. The
-// server (and on PipeWire the whole graph) wakes about twice in this time while the stream
-// plays, and a tone added while another plays must come before the server has read that far.
-constexpr double kLatencySeconds = 0.020;
-// While it is corked, it asks for as much as the server allows, so that the server's own
-// pace (a sound card's buffer, a null sink's block) is as slow as the other programs let it
-// be: a corked stream's request still sets it.
-constexpr double kCorkedLatencySeconds = 2.0;
+// What the stream asks of the server: as much as it allows (2 s), as desktop programs' event
+// sounds do, so that the server's pace (a sound card's buffer, a null sink's block) is as slow
+// as the other programs let it be, corked or not (a corked stream's request still sets it).
+// A tone is heard at once even so: PulseAudio takes back what it has mixed ahead (a rewind)
+// when a stream starts or is written where it has already read, and PipeWire keeps its own
+// short cycle. Asking for 20 ms while a stretch plays and 2 s in silence was measured too:
+// the tones' lead was the same, and the server woke a third more for the two requests.
+constexpr double kLatencySeconds = 2.0;
 // Every tick is played this much later, so that a tone added as another plays still comes
-// before the server has read up to its start.
+// before a server that cannot take back what it has mixed (a pipe's sink) has read up to its
+// start.
 constexpr double kDelayTicks = 0.010 * kTicksPerSecond;
 // Silence written after each stretch: the stream is corked when the clock reaches its end,
 // by which time the server has played the last tone out.
@@ -101,7 +102,6 @@ class PulseStream final : public PulseOut {
     call();
     pa_threaded_mainloop_unlock(loop_);
   }
-  void SetLatency(double seconds);
 
   static void OnContext(pa_context* context, void* self);
   static void OnStream(pa_stream* stream, void* self);
@@ -182,7 +182,7 @@ bool PulseStream::Start() {
     }
     if (stream_ != nullptr) {
       pa_stream_set_state_callback(stream_, &OnStream, this);
-      const pa_buffer_attr attributes = Attributes(kCorkedLatencySeconds);
+      const pa_buffer_attr attributes = Attributes(kLatencySeconds);
       const auto flags =
           static_cast<pa_stream_flags_t>(PA_STREAM_START_CORKED | PA_STREAM_ADJUST_LATENCY);
       if (pa_stream_connect_playback(stream_, nullptr, &attributes, flags, nullptr, nullptr) >= 0) {
@@ -219,7 +219,6 @@ void PulseStream::Add(const Note& note) {
     first_tick_ = std::max(std::min(target, note.start_ticks), target - kJumpTicks);
     written_ = 0;
     Write(0);
-    SetLatency(kLatencySeconds);
     Forget(pa_stream_cork(stream_, 0, nullptr, nullptr));
     playing_ = true;
   }
@@ -247,14 +246,8 @@ void PulseStream::Write(int64_t from) {
   end_tick_ = first_tick_ + static_cast<double>(written_) * kTicksPerSample;
 }
 
-void PulseStream::SetLatency(double seconds) {
-  const pa_buffer_attr attributes = Attributes(seconds);
-  Forget(pa_stream_set_buffer_attr(stream_, &attributes, nullptr, nullptr));
-}
-
 void PulseStream::Cork() {
   Forget(pa_stream_cork(stream_, 1, nullptr, nullptr));
-  SetLatency(kCorkedLatencySeconds);
   playing_ = false;
 }
 
