@@ -295,7 +295,8 @@ TEST_F(AudioOutServerTest, TonesStartAtTheirTicksSoonAfterTheGameSoundsThem) {
       {0, 0, 40, 500},    // a stretch's first tone
       {0, 300, 40, 700},  // one queued ahead (as a bell after a bell), in the same stretch
       {100, 0, 5, 900},   // a click sent while the stretch plays, between the two
-      {700, 0, 40, 400},  // the next stretch, after the stream was corked
+      {420, 0, 40, 600},  // one sent in the silence after them, before the stream is corked
+      {800, 0, 40, 400},  // the next stretch, after the stream was corked
   };
   std::vector<Clock::time_point> sent;
   std::vector<double> starts_ms;  // each note's start, from the first's
@@ -335,7 +336,7 @@ TEST_F(AudioOutServerTest, TonesStartAtTheirTicksSoonAfterTheGameSoundsThem) {
     // Where it starts against the first, to the millisecond, in the first stretch (a new
     // stretch starts where the server reads when it comes).
     const double at_ms = 1000.0 * static_cast<double>(tone.from - heard[0].from) / kSampleRate;
-    if (i < 3) {
+    if (i < 4) {
       EXPECT_NEAR(at_ms, starts_ms[i], 1.0);
     }
     // Its lead: from the moment the game sounded it to its first sample in the sink's output.

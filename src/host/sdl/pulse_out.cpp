@@ -30,8 +30,13 @@ constexpr double kLatencySeconds = 2.0;
 // start.
 constexpr double kDelayTicks = 0.010 * kTicksPerSecond;
 // Silence written after each stretch: the stream is corked when the clock reaches its end,
-// by which time the server has played the last tone out.
-constexpr double kTailTicks = 0.030 * kTicksPerSecond;
+// by which time the server has played the last tone out. A tone that comes before then goes
+// on the same stretch, at its sample, so the game's tones in a row (its clicks and flips, 50
+// and 100 ms apart) play as one stretch, each at its tick from the first. Every stretch
+// costs the server its start and its end, and every moment of silence within one its
+// rounds: at 150 ms PulseAudio woke about a third less than at 30 ms, PipeWire about two
+// thirds less, and more than 150 ms only added silence to play.
+constexpr double kTailTicks = 0.150 * kTicksPerSecond;
 // Drift beyond which a late tone starts a stretch late rather than cut short.
 constexpr double kJumpTicks = 0.050 * kTicksPerSecond;
 // How long the game waits for a server to answer before it turns to another output.
