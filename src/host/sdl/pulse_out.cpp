@@ -17,6 +17,14 @@ namespace {
 
 constexpr int kSampleRate = 48000;
 constexpr double kTicksPerSample = kTicksPerSecond / kSampleRate;
+// The stream's sample format (kind, rate, channels), as the stream's constructor takes it.
+template <typename Make>
+struct FormatOf;
+template <typename Result, typename Context, typename Name, typename Format, typename... Rest>
+struct FormatOf<Result (*)(Context, Name, const Format*, Rest...)> {
+  using Type = Format;
+};
+using SampleFormat = FormatOf<decltype(&pa_stream_new_with_proplist)>::Type;
 // What the stream asks of the server: as much as it allows (2 s), as desktop programs' event
 // sounds do, so that the server's pace (a sound card's buffer, a null sink's block) is as slow
 // as the other programs let it be, corked or not (a corked stream's request still sets it).
@@ -179,10 +187,10 @@ bool PulseStream::Start() {
     while (!timed_out_ && !failed_ && pa_context_get_state(context_) != PA_CONTEXT_READY)
       pa_threaded_mainloop_wait(loop_);
     if (!timed_out_ && !failed_) {
-      const pa_sample_spec spec{PA_SAMPLE_S16NE, kSampleRate, 1};
+      const SampleFormat format{PA_SAMPLE_S16NE, kSampleRate, 1};
       pa_proplist* stream_properties = pa_proplist_new();
       pa_proplist_sets(stream_properties, PA_PROP_MEDIA_ROLE, "game");
-      stream_ = pa_stream_new_with_proplist(context_, "Tones", &spec, nullptr, stream_properties);
+      stream_ = pa_stream_new_with_proplist(context_, "Tones", &format, nullptr, stream_properties);
       pa_proplist_free(stream_properties);
     }
     if (stream_ != nullptr) {
