@@ -27,6 +27,7 @@
 
 #include "host/sdl/audio_out.h"
 #include "host/tone_synth.h"
+#include "sound_samples.h"
 
 extern char** environ;
 
@@ -38,10 +39,6 @@ constexpr int kSampleRate = 48000;
 constexpr double kTicksPerMs = kTicksPerSecond / 1000;
 // The deadline of every wait: only a hang reaches it.
 constexpr auto kHang = std::chrono::seconds(30);
-
-double Ms(Clock::duration duration) {
-  return std::chrono::duration<double, std::milli>(duration).count();
-}
 
 bool OnPath(const std::string& tool) {
   const char* path = std::getenv("PATH");
@@ -157,18 +154,6 @@ std::vector<Sounded> Stretches(const std::vector<int16_t>& samples, std::size_t 
   return found;
 }
 
-int SignChanges(const std::vector<int16_t>& samples, std::size_t from, std::size_t to) {
-  int changes = 0;
-  int sign = 0;
-  for (std::size_t i = from; i < std::min(to, samples.size()); ++i) {
-    if (samples[i] == 0) continue;
-    const int now = samples[i] > 0 ? 1 : -1;
-    if (sign != 0 && now != sign) ++changes;
-    sign = now;
-  }
-  return changes;
-}
-
 std::size_t SampleAt(double ms) { return static_cast<std::size_t>(ms * kSampleRate / 1000); }
 
 class AudioOutServerTest : public testing::Test {
@@ -277,7 +262,7 @@ class AudioOutServerTest : public testing::Test {
 
 // The samples of the capture from the host's time `at` on, as sample indices.
 std::size_t IndexOf(const Capture::Taken& taken, Clock::time_point at) {
-  const double ms = Ms(at - taken.first);
+  const double ms = Milliseconds(at - taken.first);
   return ms <= 0 ? 0 : SampleAt(ms);
 }
 
@@ -340,7 +325,7 @@ TEST_F(AudioOutServerTest, TonesStartAtTheirTicksSoonAfterTheGameSoundsThem) {
       EXPECT_NEAR(at_ms, starts_ms[i], 1.0);
     }
     // Its lead: from the moment the game sounded it to its first sample in the sink's output.
-    const double lead_ms = Ms(taken.first - sent[i]) +
+    const double lead_ms = Milliseconds(taken.first - sent[i]) +
                            1000.0 * static_cast<double>(tone.from) / kSampleRate - rows[i].ahead_ms;
     EXPECT_LT(lead_ms, 25) << "the tone's lead";
     EXPECT_GT(lead_ms, -1) << "the tone came before the game sounded it";
@@ -448,8 +433,8 @@ TEST_F(AudioOutServerTest, AServerThatHangsOrDiesDoesNotHoldTheGame) {
   const auto before = Clock::now();
   audio.reset();
   // Far below what a player would take for a hang, far above what a busy machine adds.
-  EXPECT_LT(Ms(longest), 1000) << "a tone held the game";
-  EXPECT_LT(Ms(Clock::now() - before), 2000) << "the output held the game at its end";
+  EXPECT_LT(Milliseconds(longest), 1000) << "a tone held the game";
+  EXPECT_LT(Milliseconds(Clock::now() - before), 2000) << "the output held the game at its end";
 }
 
 }  // namespace

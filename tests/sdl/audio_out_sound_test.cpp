@@ -14,6 +14,7 @@
 
 #include "host/sdl/audio_out.h"
 #include "host/tone_synth.h"
+#include "sound_samples.h"
 
 namespace kelvara {
 namespace {
@@ -24,29 +25,12 @@ double TicksSince(AudioOut::Clock::time_point start) {
   return std::chrono::duration<double>(AudioOut::Clock::now() - start).count() * kTicksPerSecond;
 }
 
-double Milliseconds(AudioOut::Clock::duration duration) {
-  return std::chrono::duration<double, std::milli>(duration).count();
-}
-
 std::vector<int16_t> Samples(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);
   std::vector<int16_t> samples;
   int16_t sample = 0;
   while (in.read(reinterpret_cast<char*>(&sample), sizeof sample)) samples.push_back(sample);
   return samples;
-}
-
-// Sign changes of the samples: a 300 Hz tone of 0.5 ticks has about 16.
-int SignChanges(const std::vector<int16_t>& samples) {
-  int changes = 0;
-  int sign = 0;
-  for (int16_t value : samples) {
-    if (value == 0) continue;
-    const int now = value > 0 ? 1 : -1;
-    if (sign != 0 && now != sign) ++changes;
-    sign = now;
-  }
-  return changes;
 }
 
 #ifdef _WIN32
